@@ -1,0 +1,41 @@
+// Whole-section access to INI files, next to the key-by-key calls of ini.h:
+// the list of section names, every section with its key=value lines in file
+// order, and erasing a section. Same file rules as ini.h (Shift-JIS bytes,
+// CR LF, names without regard to ASCII case); texts in and out are UTF-8.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct IniEntry {
+  std::string Key;
+  std::string Value;  // trimmed, one pair of enclosing quotes removed
+};
+
+struct IniSection {
+  std::string Name;
+  std::vector<IniEntry> Entries;  // every key=value line, in file order
+};
+
+// The section names in file order, as a caller with a buffer of bufferSize
+// bytes sees them: each name takes its Shift-JIS length plus one byte, and
+// the names that no longer fit are left out. Empty when the file is missing.
+std::vector<std::string> ReadSectionNames(const std::string& file, size_t bufferSize = 16384);
+
+// Every section of the file, in file order, each "[name]" block on its own
+// (a name that appears twice gives two sections). The section names obey
+// the limit of ReadSectionNames; within a section the key names are limited
+// the same way by keysBufferSize, and each value is cut to
+// valueBufferSize - 1 bytes as GetProfileString cuts it. The file is read
+// once. Empty when the file is missing or unreadable.
+std::vector<IniSection> ReadIniSections(const std::string& file, size_t namesBufferSize = 16384,
+                                        size_t keysBufferSize = 16384, size_t valueBufferSize = 2048);
+
+// Removes every block of the named section with all its lines. True when
+// the file is missing, holds no such section, or was rewritten; false when
+// it could not be rewritten.
+bool EraseProfileSection(const std::string& file, const std::string& section);
+
+}  // namespace platform

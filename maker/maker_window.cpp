@@ -632,7 +632,7 @@ void TFormMain::StringGridHRDrawCell(int, int row, const imaging::Rect& r) {
 // ---- Settings ----
 
 void TFormMain::LoadSettings() {
-  const platform::IniFile ini(MakerSettingsFile);
+  const platform::IniFileReader ini(MakerSettingsFile);
   OpenPictureDialog1.InitialDir = ini.ReadString("CONFIG", "PicPath", "");
   SaveDialog1.InitialDir = ini.ReadString("CONFIG", "SavePath", "");
   PictureDirPath = ini.ReadString("CONFIG", "PictureDir", "");

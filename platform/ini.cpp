@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -41,28 +44,37 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+std::string Folded(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return name;
+}
+
 bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-bool ReadFileLines(const std::string& file, std::vector<std::string>& lines) {
+bool ReadFileText(const std::string& file, std::string& text) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  std::string all;
   try {
-    all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } catch (const std::exception&) {
+    text.clear();
     return false;  // a folder or an unreadable file in the file's place holds nothing
   }
+  return true;
+}
+
+size_t FirstLineStart(const std::string& text) {
   // A byte-order mark that an editor put before the first line is not part
   // of the first section's name.
-  size_t start = all.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (start < all.size()) {
-    size_t nl = all.find('\n', start);
-    if (nl == std::string::npos) nl = all.size();
-    std::string l = all.substr(start, nl - start);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(std::move(l));
-    start = nl + 1;
-  }
+  return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+bool ReadFileLines(const std::string& file, std::vector<std::string>& lines) {
+  std::string all;
+  if (!ReadFileText(file, all)) return false;
+  ForEachLine(all, FirstLineStart(all), all.size(),
+              [&](size_t, size_t, std::string_view line) { lines.emplace_back(line); });
   return true;
 }
 
@@ -155,8 +167,7 @@ struct Location {
   long lastLine = -1;     // last non-empty line of the section
 };
 
-Location Find(const std::vector<std::string>& lines, const std::string& section, const std::string& key,
-              std::string* value) {
+Location Find(const std::vector<std::string>& lines, const std::string& section, const std::string& key) {
   Location loc;
   bool inSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -173,7 +184,6 @@ Location Find(const std::vector<std::string>& lines, const std::string& section,
     std::string k, v;
     if (KeyLine(lines[i], k, v) && SameName(SjisToUtf8(k), key)) {
       loc.keyLine = long(i);
-      if (value) *value = v;
       break;
     }
   }
@@ -187,13 +197,7 @@ std::string SjisToUtf8(const std::string& sjis) { return Convert(sjis, "UTF-8", 
 
 std::string GetProfileString(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& def, size_t bufferSize) {
-  std::lock_guard<std::recursive_mutex> lock(ProfileMutex());
-  std::vector<std::string> lines;
-  ReadFileLines(file, lines);
-  std::string raw;
-  const Location loc = Find(lines, section, key, &raw);
-  if (loc.keyLine < 0) return def;
-  return CleanValue(raw, bufferSize);
+  return IniFileReader(file).ReadString(section, key, def, bufferSize);
 }
 
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
@@ -203,7 +207,7 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
   ReadFileLines(file, lines);
   const std::string keyBytes = Utf8ToSjis(key);
   const std::string line = keyBytes + "=" + Utf8ToSjis(value);
-  const Location loc = Find(lines, section, key, nullptr);
+  const Location loc = Find(lines, section, key);
   if (loc.keyLine >= 0) {
     lines[size_t(loc.keyLine)] = line;
   } else if (loc.sectionLine >= 0) {
@@ -214,6 +218,83 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
     lines.push_back(line);
   }
   return ReplaceFileLines(file, lines);
+}
+
+namespace {
+
+std::atomic<size_t> g_textParses{0};
+
+}  // namespace
+
+size_t IniTextParses() { return g_textParses.load(); }
+
+// The file's text with the first block of every section found in one scan;
+// the keys of a block are looked up in one more scan of that block when a
+// key of it is first read. A key is found where a single read finds it: in
+// the first block of its section (names compared without regard to ASCII
+// case), at its first line there.
+struct IniFileReader::Parsed {
+  struct Block {
+    size_t begin = 0, end = 0;  // the lines after the "[section]" line
+    bool indexed = false;
+    std::unordered_map<std::string, std::string> values;  // folded key -> raw value
+  };
+  std::string text;
+  std::unordered_map<std::string, Block> sections;  // folded UTF-8 name -> first block
+
+  explicit Parsed(const std::string& file) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(ProfileMutex());
+      ReadFileText(file, text);
+    }
+    ++g_textParses;
+    Block* open = nullptr;
+    ForEachLine(text, FirstLineStart(text), text.size(), [&](size_t lineStart, size_t next, std::string_view line) {
+      size_t i = 0;
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      if (i == line.size() || line[i] != '[') return;
+      std::string name;
+      SectionLine(std::string(line), name);
+      if (open) open->end = lineStart;
+      const auto [it, first] = sections.try_emplace(Folded(SjisToUtf8(name)));
+      open = first ? &it->second : nullptr;
+      if (open) open->begin = open->end = next;
+    });
+    if (open) open->end = text.size();
+  }
+
+  const std::string* Find(const std::string& section, const std::string& key) {
+    const auto s = sections.find(Folded(section));
+    if (s == sections.end()) return nullptr;
+    Block& b = s->second;
+    if (!b.indexed) {
+      ForEachLine(text, b.begin, b.end, [&](size_t, size_t, std::string_view line) {
+        std::string k, v;
+        if (KeyLine(std::string(line), k, v)) b.values.try_emplace(Folded(SjisToUtf8(k)), std::move(v));
+      });
+      b.indexed = true;
+    }
+    const auto v = b.values.find(Folded(key));
+    return v == b.values.end() ? nullptr : &v->second;
+  }
+};
+
+IniFileReader::IniFileReader(const std::string& fileName) : parsed_(std::make_unique<Parsed>(fileName)) {}
+IniFileReader::~IniFileReader() = default;
+
+std::string IniFileReader::ReadString(const std::string& section, const std::string& key, const std::string& def,
+                                      size_t bufferSize) const {
+  const std::string* raw = parsed_->Find(section, key);
+  return raw ? CleanValue(*raw, bufferSize) : def;
+}
+
+int IniFileReader::ReadInteger(const std::string& section, const std::string& key, int def) const {
+  int v;
+  return ParseIniInteger(ReadString(section, key, ""), v) ? v : def;
+}
+
+bool IniFileReader::ReadBool(const std::string& section, const std::string& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
 bool ParseIniInteger(const std::string& text, int& out) {
@@ -254,16 +335,15 @@ bool ParseIniInteger(const std::string& text, int& out) {
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
-  return GetProfileString(file_, section, key, def, 2048);
+  return IniFileReader(file_).ReadString(section, key, def);
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
-  int v;
-  return ParseIniInteger(ReadString(section, key, ""), v) ? v : def;
+  return IniFileReader(file_).ReadInteger(section, key, def);
 }
 
 bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
-  return ReadInteger(section, key, def ? 1 : 0) != 0;
+  return IniFileReader(file_).ReadBool(section, key, def);
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

@@ -32,6 +32,9 @@ std::vector<std::string> ReadSectionNames(const std::string& file, size_t buffer
 // once. Empty when the file is missing or unreadable.
 std::vector<IniSection> ReadIniSections(const std::string& file, size_t namesBufferSize = 16384,
                                         size_t keysBufferSize = 16384, size_t valueBufferSize = 2048);
+// The same for the file's text (its Shift-JIS bytes).
+std::vector<IniSection> ParseIniSections(const std::string& text, size_t namesBufferSize = 16384,
+                                         size_t keysBufferSize = 16384, size_t valueBufferSize = 2048);
 
 // Writes every key of every section, in order, leaving the file exactly as
 // the same sequence of WriteProfileString calls would (an existing key is

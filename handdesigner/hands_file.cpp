@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <unordered_map>
 
 #include "platform/decimal_text.h"
 #include "platform/ini.h"
@@ -58,31 +57,13 @@ std::string FormatHandNumber(double value) {
 
 namespace {
 
-// The value of each key name as the INI functions look a key up: the first
-// line whose key equals it without regard to ASCII case.
-class SectionValues {
- public:
-  explicit SectionValues(const platform::IniSection& section) {
-    for (const auto& entry : section.Entries) values_.emplace(Folded(entry.Key), &entry.Value);
-  }
-  const std::string& Of(const std::string& key) const { return *values_.at(Folded(key)); }
-
- private:
-  static std::string Folded(std::string s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    return s;
-  }
-  std::unordered_map<std::string, const std::string*> values_;
-};
-
 // Fills set from section; false when a bad number ended the reading.
 bool ReadSet(const platform::IniSection& section, engine::HandSet& set) {
-  const SectionValues values(section);
+  const platform::IniSectionValues values(section);
   for (const auto& entry : section.Entries) {
     const std::string& key = entry.Key;
     if (key == "CP") {
-      const std::optional<double> size = platform::ParseDecimalText(values.Of(key));
+      const std::optional<double> size = platform::ParseDecimalText(*values.Of(key));
       if (!size) return false;
       set.CenterSize = *size;
       continue;
@@ -94,7 +75,7 @@ bool ReadSet(const platform::IniSection& section, engine::HandSet& set) {
     if (!polygon) continue;
     polygon->push_back({0, 0});
     engine::HandPoint& point = polygon->back();
-    if (!platform::ParseDecimalPair(values.Of(key), point.Angle, point.Length)) return false;
+    if (!platform::ParseDecimalPair(*values.Of(key), point.Angle, point.Length)) return false;
   }
   return true;
 }

@@ -1,6 +1,5 @@
 #include "maker/hands_file.h"
 
-
 #include "platform/decimal_text.h"
 #include "platform/ini_sections.h"
 
@@ -9,21 +8,6 @@ namespace maker {
 namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
-}
-
-// The value of a key looked up by name without regard to case: the first
-// entry of that name.
-const std::string* LookUp(const platform::IniSection& s, const std::string& key) {
-  for (const auto& e : s.Entries)
-    if (SameName(e.Key, key)) return &e.Value;
-  return nullptr;
-}
 
 struct ParseFailure {};
 
@@ -53,28 +37,25 @@ namespace {
 ImportResult ImportSections(const std::vector<platform::IniSection>& sections, HandSetLists& lists) {
   ImportResult result;
   result.Sections = int(sections.size());
-  for (const platform::IniSection& sec : sections) {
-    // The first section of a name supplies the keys, as a lookup by name does.
-    const platform::IniSection* source = &sec;
-    for (const platform::IniSection& other : sections) {
-      if (SameName(other.Name, sec.Name)) {
-        source = &other;
-        break;
-      }
-    }
+  // The first section of a name supplies the keys, as a lookup by name does.
+  const std::vector<size_t> sources = platform::FirstSectionsOfNames(sections);
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const platform::IniSection& sec = sections[i];
+    const platform::IniSection* source = &sections[sources[i]];
+    const platform::IniSectionValues values(*source);
     engine::HandPolygon hour, minute, second;
     double centre = 0;
     try {
       for (const auto& entry : source->Entries) {
         const std::string& key = entry.Key;
         if (key.size() >= 2 && key[0] == 'C' && key[1] == 'P') {
-          const auto cp = LookUp(*source, "CP");
+          const std::string* cp = values.Of("CP");
           if (!cp) throw ParseFailure{};
           centre = NumberOrFail(*cp);
         }
         if (key.empty()) continue;
         engine::HandPolygon* target = key[0] == 'H' ? &hour : key[0] == 'M' ? &minute : key[0] == 'S' ? &second : nullptr;
-        if (target) target->push_back(PointOf(*LookUp(*source, key)));
+        if (target) target->push_back(PointOf(*values.Of(key)));
       }
     } catch (const ParseFailure&) {
       ++result.Dropped;

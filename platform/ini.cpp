@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -73,8 +74,7 @@ size_t FirstLineStart(const std::string& text) {
 bool ReadFileLines(const std::string& file, std::vector<std::string>& lines) {
   std::string all;
   if (!ReadFileText(file, all)) return false;
-  ForEachLine(all, FirstLineStart(all), all.size(),
-              [&](size_t, size_t, std::string_view line) { lines.emplace_back(line); });
+  ForEachLine(all, FirstLineStart(all), all.size(), [&](std::string_view line) { lines.emplace_back(line); });
   return true;
 }
 
@@ -228,19 +228,46 @@ std::atomic<size_t> g_textParses{0};
 
 size_t IniTextParses() { return g_textParses.load(); }
 
-// The file's text with the first block of every section found in one scan;
-// the keys of a block are looked up in one more scan of that block when a
-// key of it is first read. A key is found where a single read finds it: in
-// the first block of its section (names compared without regard to ASCII
-// case), at its first line there.
+// The "[name]" line's name, as SectionLine gives it, folded, is the folded
+// UTF-8 name; without a copy when the name is ASCII.
+bool SectionNameIs(std::string_view line, const std::string& folded) {
+  auto trim = [](std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return v;
+  };
+  const std::string_view t = trim(line);
+  const size_t close = t.find(']');
+  const std::string_view name = trim(t.substr(1, close == std::string_view::npos ? close : close - 1));
+  bool ascii = true;
+  for (const char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) return Folded(SjisToUtf8(std::string(name))) == folded;
+  if (name.size() != folded.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] + 32) : name[i];
+    if (c != folded[i]) return false;
+  }
+  return true;
+}
+
+// The file's text, with its "[section]" lines found in one scan from the top
+// as far as the reads need them. A key is found where a single read finds
+// it: in the first block of its section (names compared without regard to
+// ASCII case), at its first line there; the keys of a block are looked up
+// in one more scan of that block when a key of it is first read.
 struct IniFileReader::Parsed {
   struct Block {
     size_t begin = 0, end = 0;  // the lines after the "[section]" line
     bool indexed = false;
     std::unordered_map<std::string, std::string> values;  // folded key -> raw value
   };
+  struct SectionLineAt {
+    size_t start, next;  // the line's start and the next line's
+  };
   std::string text;
-  std::unordered_map<std::string, Block> sections;  // folded UTF-8 name -> first block
+  std::vector<SectionLineAt> sectionLines;  // as far as scanned
+  size_t scanned = 0;                       // where the scan goes on
+  std::unordered_map<std::string, std::optional<Block>> blocks;  // folded name -> first block
 
   explicit Parsed(const std::string& file) {
     {
@@ -248,34 +275,62 @@ struct IniFileReader::Parsed {
       ReadFileText(file, text);
     }
     ++g_textParses;
-    Block* open = nullptr;
-    ForEachLine(text, FirstLineStart(text), text.size(), [&](size_t lineStart, size_t next, std::string_view line) {
+    scanned = FirstLineStart(text);
+  }
+
+  // Scans on to the next "[section]" line; false at the end of the text.
+  bool ScanToNextSection() {
+    std::string_view line;
+    while (scanned < text.size()) {
+      const size_t start = scanned;
+      scanned = LineAt(text, start, text.size(), line);
       size_t i = 0;
       while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-      if (i == line.size() || line[i] != '[') return;
-      std::string name;
-      SectionLine(std::string(line), name);
-      if (open) open->end = lineStart;
-      const auto [it, first] = sections.try_emplace(Folded(SjisToUtf8(name)));
-      open = first ? &it->second : nullptr;
-      if (open) open->begin = open->end = next;
-    });
-    if (open) open->end = text.size();
+      if (i < line.size() && line[i] == '[') {
+        sectionLines.push_back({start, scanned});
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::string_view LineOf(const SectionLineAt& at) const {
+    std::string_view line;
+    LineAt(text, at.start, text.size(), line);
+    return line;
+  }
+
+  Block* FindBlock(const std::string& section) {
+    const std::string name = Folded(section);
+    auto [it, first] = blocks.try_emplace(name);
+    if (first) {
+      size_t i = 0;
+      for (;; ++i) {
+        if (i == sectionLines.size() && !ScanToNextSection()) break;
+        if (SectionNameIs(LineOf(sectionLines[i]), name)) break;
+      }
+      if (i < sectionLines.size()) {
+        const bool last = i + 1 == sectionLines.size() && !ScanToNextSection();
+        it->second.emplace();
+        it->second->begin = sectionLines[i].next;
+        it->second->end = last ? text.size() : sectionLines[i + 1].start;
+      }
+    }
+    return it->second ? &*it->second : nullptr;
   }
 
   const std::string* Find(const std::string& section, const std::string& key) {
-    const auto s = sections.find(Folded(section));
-    if (s == sections.end()) return nullptr;
-    Block& b = s->second;
-    if (!b.indexed) {
-      ForEachLine(text, b.begin, b.end, [&](size_t, size_t, std::string_view line) {
+    Block* b = FindBlock(section);
+    if (!b) return nullptr;
+    if (!b->indexed) {
+      ForEachLine(text, b->begin, b->end, [&](std::string_view line) {
         std::string k, v;
-        if (KeyLine(std::string(line), k, v)) b.values.try_emplace(Folded(SjisToUtf8(k)), std::move(v));
+        if (KeyLine(std::string(line), k, v)) b->values.try_emplace(Folded(SjisToUtf8(k)), std::move(v));
       });
-      b.indexed = true;
+      b->indexed = true;
     }
-    const auto v = b.values.find(Folded(key));
-    return v == b.values.end() ? nullptr : &v->second;
+    const auto v = b->values.find(Folded(key));
+    return v == b->values.end() ? nullptr : &v->second;
   }
 };
 

@@ -40,6 +40,23 @@ class NameBudget {
 
 }  // namespace
 
+IniSectionValues::IniSectionValues(const IniSection& section) {
+  for (const auto& entry : section.Entries) values_.emplace(Folded(entry.Key), &entry.Value);
+}
+
+const std::string* IniSectionValues::Of(const std::string& key) const {
+  const auto it = values_.find(Folded(key));
+  return it == values_.end() ? nullptr : it->second;
+}
+
+std::vector<size_t> FirstSectionsOfNames(const std::vector<IniSection>& sections) {
+  std::unordered_map<std::string, size_t> first;
+  std::vector<size_t> out;
+  out.reserve(sections.size());
+  for (size_t i = 0; i < sections.size(); ++i) out.push_back(first.emplace(Folded(sections[i].Name), i).first->second);
+  return out;
+}
+
 std::vector<std::string> ReadSectionNames(const std::string& file, size_t bufferSize) {
   std::lock_guard<std::recursive_mutex> lock(ProfileMutex());
   std::vector<std::string> names;
@@ -69,7 +86,7 @@ std::vector<IniSection> ParseIniSections(const std::string& text, size_t namesBu
   NameBudget names(namesBufferSize);
   NameBudget keys(keysBufferSize);
   bool inKept = false;
-  ForEachLine(text, FirstLineStart(text), text.size(), [&](size_t, size_t, std::string_view line) {
+  ForEachLine(text, FirstLineStart(text), text.size(), [&](std::string_view line) {
     const std::string l(line);
     std::string name;
     if (SectionLine(l, name)) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -18,6 +19,22 @@ struct IniSection {
   std::string Name;
   std::vector<IniEntry> Entries;  // every key=value line, in file order
 };
+
+// The value of each key of a section as a single read finds it: the first
+// entry whose key equals the name without regard to ASCII case.
+class IniSectionValues {
+ public:
+  explicit IniSectionValues(const IniSection& section);
+  // Nothing when the section holds no such key.
+  const std::string* Of(const std::string& key) const;
+
+ private:
+  std::unordered_map<std::string, const std::string*> values_;
+};
+
+// The first section of each name (without regard to ASCII case), in the
+// sections' order, for each section: where a read by its name finds keys.
+std::vector<size_t> FirstSectionsOfNames(const std::vector<IniSection>& sections);
 
 // The section names in file order, as a caller with a buffer of bufferSize
 // bytes sees them: each name takes its Shift-JIS length plus one byte, and

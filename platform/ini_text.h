@@ -27,17 +27,22 @@ bool IsSjisLead(unsigned char c);
 bool ReadFileText(const std::string& file, std::string& text);
 // Where the first line starts: after a byte-order mark, if there is one.
 size_t FirstLineStart(const std::string& text);
-// Calls f(start, start of the next line, the line without its end) for each
-// line (LF or CR LF ends) that starts before end, from begin on.
+// The line (LF or CR LF ends) that starts at start, without its end and
+// not past end; returns where the next line starts.
+inline size_t LineAt(const std::string& text, size_t start, size_t end, std::string_view& line) {
+  size_t nl = text.find('\n', start);
+  if (nl == std::string::npos || nl > end) nl = end;
+  line = std::string_view(text.data() + start, nl - start);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return nl + 1;
+}
+// Calls f(line) for each line that starts before end, from begin on.
 template <typename F>
 void ForEachLine(const std::string& text, size_t begin, size_t end, F&& f) {
+  std::string_view line;
   for (size_t start = begin; start < end;) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string::npos || nl > end) nl = end;
-    std::string_view line(text.data() + start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    f(start, nl + 1, line);
-    start = nl + 1;
+    start = LineAt(text, start, end, line);
+    f(line);
   }
 }
 // The file's lines (LF or CR LF ends). False when there is no readable file,

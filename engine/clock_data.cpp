@@ -110,8 +110,9 @@ void DecodeClockData(const uint8_t* bytes, size_t byteCount, ClockData& d) {
   const int64_t size = file.size;
   if (size >= 1) d.Flags = bytes[size - 1];
 
+  const int64_t trailer = int64_t(clockfile::kTrailerSize);
   std::string tagText;
-  if (size >= int64_t(clockfile::kTrailerSize)) tagText = TextUpToZero(bytes + (size - int64_t(clockfile::kTrailerSize)), 8);
+  if (size >= trailer) tagText = TextUpToZero(bytes + (size - trailer), 8);
   int64_t start = 0;
   if (!ParseInteger(tagText, start)) throw std::runtime_error("'" + platform::SjisToUtf8(tagText) + "' は整数ではありません");
 
@@ -134,7 +135,7 @@ void DecodeClockData(const uint8_t* bytes, size_t byteCount, ClockData& d) {
     }
   }
   if (entries.empty()) return;
-  entries.push_back({size - int64_t(clockfile::kTrailerSize), Kind::Other});  // the end of the last section
+  entries.push_back({size - trailer, Kind::Other});  // the end of the last section
 
   for (size_t i = 0; i + 1 < entries.size(); ++i) {
     const int64_t dataStart = entries[i].offset + int64_t(kMarkerSize);

@@ -224,10 +224,6 @@ namespace {
 
 std::atomic<size_t> g_textParses{0};
 
-}  // namespace
-
-size_t IniTextParses() { return g_textParses.load(); }
-
 // The "[name]" line's name, as SectionLine gives it, folded, is the folded
 // UTF-8 name; without a copy when the name is ASCII.
 bool SectionNameIs(std::string_view line, const std::string& folded) {
@@ -249,6 +245,10 @@ bool SectionNameIs(std::string_view line, const std::string& folded) {
   }
   return true;
 }
+
+}  // namespace
+
+size_t IniTextParses() { return g_textParses.load(); }
 
 // The file's text, with its "[section]" lines found in one scan from the top
 // as far as the reads need them. A key is found where a single read finds

@@ -33,9 +33,9 @@ class IniFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An INI file read and parsed once, for a pass that reads many keys: each
-// read answers as GetProfileString would have answered when the file was
-// read, in time that does not grow with the file's size. A missing or
+// An INI file read once for a pass that reads many keys: each read answers
+// as GetProfileString would have answered when the file was read, and the
+// whole pass scans the file once, however many keys it reads. A missing or
 // unreadable file reads as empty.
 class IniFileReader {
  public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/clock_file.h"
 #include "imaging/picture_io.h"
 #include "platform/ini.h"
 
@@ -14,22 +15,8 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kMarkerSize = 16;
-
-enum class Kind { BMP, JPG, FG, CL1, CL2, HR, MN, SC, CTR, CPY, URL, OSD, OST, PRTR, Other, Close };
-
-Kind KindOf(const char* k6) {
-  static const struct {
-    const char* name;
-    Kind kind;
-  } kinds[] = {{"BMP---", Kind::BMP}, {"JPG---", Kind::JPG}, {"FG----", Kind::FG},   {"CL1---", Kind::CL1},
-               {"CL2---", Kind::CL2}, {"HR----", Kind::HR},  {"MN----", Kind::MN},   {"SC----", Kind::SC},
-               {"CTR---", Kind::CTR}, {"CPY---", Kind::CPY}, {"URL---", Kind::URL},  {"OSD---", Kind::OSD},
-               {"OST---", Kind::OST}, {"PRTR--", Kind::PRTR}};
-  for (const auto& k : kinds)
-    if (std::memcmp(k6, k.name, 6) == 0) return k.kind;
-  return Kind::Other;
-}
+using clockfile::Kind;
+using clockfile::kMarkerSize;
 
 struct Entry {
   int64_t offset;
@@ -123,8 +110,9 @@ void DecodeClockData(const uint8_t* bytes, size_t byteCount, ClockData& d) {
   const int64_t size = file.size;
   if (size >= 1) d.Flags = bytes[size - 1];
 
+  const int64_t trailer = int64_t(clockfile::kTrailerSize);
   std::string tagText;
-  if (size >= 17) tagText = TextUpToZero(bytes + (size - 17), 8);
+  if (size >= trailer) tagText = TextUpToZero(bytes + (size - trailer), 8);
   int64_t start = 0;
   if (!ParseInteger(tagText, start)) throw std::runtime_error("'" + platform::SjisToUtf8(tagText) + "' は整数ではありません");
 
@@ -135,13 +123,11 @@ void DecodeClockData(const uint8_t* bytes, size_t byteCount, ClockData& d) {
       const uint8_t* p = bytes + pos;
       // The marker text ends at its first zero byte, so a zero inside the
       // first ten bytes is no marker.
-      if (std::memcmp(p, "--DELIMIT-", 10) == 0) {
-        char kind[6];
-        size_t len = 10;
+      constexpr size_t text = clockfile::kMarkerTextSize;
+      if (std::memcmp(p, clockfile::kMarkerText, text) == 0) {
+        size_t len = text;
         while (len < kMarkerSize && p[len] != 0) ++len;
-        std::memset(kind, 0, sizeof kind);
-        std::memcpy(kind, p + 10, len - 10);
-        entries.push_back({pos, len == kMarkerSize ? KindOf(kind) : Kind::Other});
+        entries.push_back({pos, len == kMarkerSize ? clockfile::KindOf(p + text) : Kind::Other});
         pos += int64_t(kMarkerSize);
       } else {
         ++pos;
@@ -149,7 +135,7 @@ void DecodeClockData(const uint8_t* bytes, size_t byteCount, ClockData& d) {
     }
   }
   if (entries.empty()) return;
-  entries.push_back({size - 17, Kind::Close});
+  entries.push_back({size - trailer, Kind::Other});  // the end of the last section
 
   for (size_t i = 0; i + 1 < entries.size(); ++i) {
     const int64_t dataStart = entries[i].offset + int64_t(kMarkerSize);
@@ -192,8 +178,7 @@ void DecodeClockData(const uint8_t* bytes, size_t byteCount, ClockData& d) {
       case Kind::PRTR: ReadFixed(file, dataStart, 2, &d.FrameMargin); break;
       case Kind::CPY: ReadFixed(file, dataStart, 256, d.CopyrightText.data()); break;
       case Kind::URL: ReadFixed(file, dataStart, 256, d.HomePageUrl.data()); break;
-      case Kind::Other:
-      case Kind::Close: break;
+      case Kind::Other: break;
     }
   }
 }

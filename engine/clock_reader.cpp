@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/clock_data.h"
+#include "engine/clock_file.h"
 #include "engine/clock_window.h"
 #include "platform/system.h"
 
@@ -101,10 +102,10 @@ void TFormMain::ReadClockData() {
       w->TimeOffset = d.TimeOffset;
       w->FrameMargin = d.FrameMargin;
 
-      const uint8_t flags = d.Flags;
-      w->ImageTime.Visible = flags & 0x01;
-      w->ImageDate.Visible = flags & 0x02;
-      w->DigitalStyle = (flags >> 2) & 0x03;
+      const clockfile::Flags flags = clockfile::UnpackFlags(d.Flags);
+      w->ImageTime.Visible = flags.ShowTime;
+      w->ImageDate.Visible = flags.ShowDate;
+      w->DigitalStyle = flags.DigitalStyle;
       if (w->DigitalStyle <= 1) {
         w->ImageTime.Width = 40;
         w->ImageTime.Height = 8;
@@ -116,9 +117,9 @@ void TFormMain::ReadClockData() {
         w->ImageDate.Width = 18;
         w->ImageDate.Height = 13;
       }
-      w->FrameEllipse = flags & 0x10;
-      w->RingEllipse = flags & 0x20;
-      w->EllipticalHands = flags & 0x40;
+      w->FrameEllipse = flags.FrameEllipse;
+      w->RingEllipse = flags.RingEllipse;
+      w->EllipticalHands = flags.EllipticalHands;
     }
   } apply{this, d};
 

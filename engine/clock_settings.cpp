@@ -8,7 +8,7 @@
 namespace engine {
 
 void TFormMain::LoadClockSettings() {
-  const platform::IniFile ini(ClockSettingsFile);
+  const platform::IniFileReader ini(ClockSettingsFile);  // one reading of the file for every key
   WindowLeft = ini.ReadInteger("CONFIG", "Left", 0);
   WindowTop = ini.ReadInteger("CONFIG", "Top", 0);
   ApplyPosition();

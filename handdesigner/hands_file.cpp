@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <unordered_map>
 
 #include "platform/decimal_text.h"
 #include "platform/ini.h"
@@ -56,55 +55,17 @@ std::string FormatHandNumber(double value) {
   return sign + out;
 }
 
-bool ParseHandNumber(const std::string& text, double& value) {
-  const std::optional<double> v = platform::ParseDecimalText(text);
-  if (v) value = *v;
-  return v.has_value();
-}
-
 namespace {
-
-// The value of each key name as the INI functions look a key up: the first
-// line whose key equals it without regard to ASCII case.
-class SectionValues {
- public:
-  explicit SectionValues(const platform::IniSection& section) {
-    for (const auto& entry : section.Entries) values_.emplace(Folded(entry.Key), &entry.Value);
-  }
-  const std::string& Of(const std::string& key) const { return *values_.at(Folded(key)); }
-
- private:
-  static std::string Folded(std::string s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    return s;
-  }
-  std::unordered_map<std::string, const std::string*> values_;
-};
-
-// Reads one point value into the point already appended; false on a bad number.
-bool FillPoint(const std::string& value, engine::HandPoint& point) {
-  std::string angleText = "0", lengthText;
-  const size_t comma = value.find(',');
-  if (comma == std::string::npos) {
-    lengthText = value;
-  } else {
-    angleText = value.substr(0, comma);
-    lengthText = value.substr(comma + 1);
-  }
-  if (angleText.empty()) angleText = "0";
-  if (lengthText.empty()) lengthText = "0";
-  if (!ParseHandNumber(angleText, point.Angle)) return false;
-  return ParseHandNumber(lengthText, point.Length);
-}
 
 // Fills set from section; false when a bad number ended the reading.
 bool ReadSet(const platform::IniSection& section, engine::HandSet& set) {
-  const SectionValues values(section);
+  const platform::IniSectionValues values(section);
   for (const auto& entry : section.Entries) {
     const std::string& key = entry.Key;
     if (key == "CP") {
-      if (!ParseHandNumber(values.Of(key), set.CenterSize)) return false;
+      const std::optional<double> size = platform::ParseDecimalText(*values.Of(key));
+      if (!size) return false;
+      set.CenterSize = *size;
       continue;
     }
     engine::HandPolygon* polygon = nullptr;
@@ -113,7 +74,8 @@ bool ReadSet(const platform::IniSection& section, engine::HandSet& set) {
     else if (!key.empty() && key[0] == 'S') polygon = &set.Second;
     if (!polygon) continue;
     polygon->push_back({0, 0});
-    if (!FillPoint(values.Of(key), polygon->back())) return false;
+    engine::HandPoint& point = polygon->back();
+    if (!platform::ParseDecimalPair(*values.Of(key), point.Angle, point.Length)) return false;
   }
   return true;
 }

@@ -20,11 +20,6 @@ using HandSetList = std::vector<engine::HandSet>;
 // decimal separator is always the point.
 std::string FormatHandNumber(double value);
 
-// Decimal text with an optional sign, fraction and exponent (blanks around it
-// allowed); false for anything else, also for values beyond the range of a
-// double.
-bool ParseHandNumber(const std::string& text, double& value);
-
 // Reads every section of a hands file, in file order. The reading is
 // lenient: a number that does not parse ends the work on its section
 // silently, keeping what was read before it (and leaving the set not

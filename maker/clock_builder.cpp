@@ -9,48 +9,9 @@ namespace maker {
 
 namespace {
 
-void Append(Bytes& out, const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
-void AppendText(Bytes& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
-void AppendDouble(Bytes& out, double v) {
-  uint8_t b[8];
-  std::memcpy(b, &v, 8);
-  out.insert(out.end(), b, b + 8);
-}
-void AppendInt16(Bytes& out, int16_t v) {
-  out.push_back(uint8_t(uint16_t(v) & 0xFF));
-  out.push_back(uint8_t(uint16_t(v) >> 8));
-}
-void AppendColour(Bytes& out, uint32_t c) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(c >> (8 * i)));
-}
-void AppendShortText(Bytes& out, const std::string& s) {
-  Bytes block(256, 0);
-  const size_t n = s.size() > 255 ? 255 : s.size();
-  block[0] = uint8_t(n);
-  std::memcpy(block.data() + 1, s.data(), n);
-  Append(out, block);
-}
-void AppendPolygon(Bytes& out, const engine::HandPolygon& p) {
-  for (const auto& pt : p) {
-    AppendDouble(out, pt.Angle);
-    AppendDouble(out, pt.Length);
-  }
-}
 bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 }  // namespace
-
-Bytes SectionMarker(const std::string& kind) {
-  std::string m = "--DELIMIT-" + kind;
-  while (m.size() < 16) m.push_back('-');
-  m.resize(16);
-  return Bytes(m.begin(), m.end());
-}
-
-uint8_t ClockFlags(bool showTime, bool showDate, int style, bool frameEllipse, bool ringEllipse, bool hands) {
-  return uint8_t((showTime ? 1 : 0) | (showDate ? 2 : 0) | ((style & 3) << 2) | (frameEllipse ? 0x10 : 0) |
-                 (ringEllipse ? 0x20 : 0) | (hands ? 0x40 : 0));
-}
 
 DisplayOffset DisplayOffsetOf(int bgLeft, int bgTop, int bgWidth, int bgHeight, int left, int top) {
   DisplayOffset o;
@@ -87,57 +48,35 @@ bool IsWebAddress(const std::string& text) {
 }
 
 Bytes BuildClockProgram(const ClockContent& c) {
-  if (c.EngineTag.size() != 16) throw std::invalid_argument("engine tag must be 16 characters");
-  Bytes out = c.EngineImage;
-  if (!c.Dial.Empty()) {
-    Append(out, SectionMarker("BMP"));
-    Append(out, imaging::WriteBmp24(c.Dial));
-  }
-  if (!c.Frame.Empty()) {
-    Append(out, SectionMarker("FG"));
-    Append(out, imaging::WriteBmp24(c.Frame));
-  }
-  Append(out, SectionMarker("CL1"));
-  AppendColour(out, c.HandColor);
-  Append(out, SectionMarker("CL2"));
-  AppendColour(out, c.SecondHandColor);
+  using clockfile::Kind;
+  std::vector<clockfile::Section> s;
+  auto add = [&s](Kind kind, Bytes data) { s.push_back({clockfile::KindName(kind), std::move(data)}); };
+  if (!c.Dial.Empty()) add(Kind::BMP, imaging::WriteBmp24(c.Dial));
+  if (!c.Frame.Empty()) add(Kind::FG, imaging::WriteBmp24(c.Frame));
+  add(Kind::CL1, clockfile::ColourData(c.HandColor));
+  add(Kind::CL2, clockfile::ColourData(c.SecondHandColor));
   if (c.Hands) {
-    Append(out, SectionMarker("HR"));
-    AppendPolygon(out, c.Hands->Hour);
-    Append(out, SectionMarker("MN"));
-    AppendPolygon(out, c.Hands->Minute);
-    Append(out, SectionMarker("SC"));
-    AppendPolygon(out, c.Hands->Second);
-    Append(out, SectionMarker("CTR"));
-    AppendDouble(out, c.Hands->CenterSize);
+    add(Kind::HR, clockfile::PolygonData(c.Hands->Hour));
+    add(Kind::MN, clockfile::PolygonData(c.Hands->Minute));
+    add(Kind::SC, clockfile::PolygonData(c.Hands->Second));
+    add(Kind::CTR, clockfile::DoubleData(c.Hands->CenterSize));
   }
-  Append(out, SectionMarker("OSD"));
-  AppendInt16(out, c.DateOffset.dx);
-  AppendInt16(out, c.DateOffset.dy);
-  Append(out, SectionMarker("OST"));
-  AppendInt16(out, c.TimeOffset.dx);
-  AppendInt16(out, c.TimeOffset.dy);
-  Append(out, SectionMarker("PRTR"));
-  AppendInt16(out, c.FrameMargin);
-  if (!c.Copyright.empty()) {
-    Append(out, SectionMarker("CPY"));
-    AppendShortText(out, c.Copyright);
-  }
-  if (IsWebAddress(c.Url)) {
-    Append(out, SectionMarker("URL"));
-    AppendShortText(out, c.Url);
-  }
-  AppendText(out, c.EngineTag);
-  out.push_back(c.Flags);
-  return out;
+  add(Kind::OSD, clockfile::OffsetData(c.DateOffset.dx, c.DateOffset.dy));
+  add(Kind::OST, clockfile::OffsetData(c.TimeOffset.dx, c.TimeOffset.dy));
+  add(Kind::PRTR, clockfile::Int16Data(c.FrameMargin));
+  if (!c.Copyright.empty()) add(Kind::CPY, clockfile::Text256(c.Copyright));
+  if (IsWebAddress(c.Url)) add(Kind::URL, clockfile::Text256(c.Url));
+  return clockfile::WriteClockFile(c.EngineImage, s, c.EngineTag, c.Flags);
 }
 
 OldClockCheck ReadOldClock(const Bytes& file, OldClock& out) {
   const size_t size = file.size();
-  if (size < 9 || std::memcmp(file.data() + size - 9, "Rundavel", 8) != 0) return OldClockCheck::NotAClock;
+  constexpr size_t letters = sizeof clockfile::kTagLetters - 1;
+  if (size < letters + 1 || std::memcmp(file.data() + size - letters - 1, clockfile::kTagLetters, letters) != 0)
+    return OldClockCheck::NotAClock;
   out.Flags = file[size - 1];
-  if (size < 17) throw std::runtime_error("'' は整数ではありません");
-  const std::string digits(reinterpret_cast<const char*>(file.data() + size - 17), 8);
+  if (size < clockfile::kTrailerSize) throw std::runtime_error("'' は整数ではありません");
+  const std::string digits(reinterpret_cast<const char*>(file.data() + size - clockfile::kTrailerSize), 8);
   // A signed decimal number; blanks before it are allowed.
   size_t i = 0;
   while (i < digits.size() && digits[i] == ' ') ++i;
@@ -150,11 +89,11 @@ OldClockCheck ReadOldClock(const Bytes& file, OldClock& out) {
     n = n * 10 + (digits[i] - '0');
   }
   if (negative) n = -n;
-  if (n < 0 || size_t(n) + 17 > size)
+  if (n < 0 || size_t(n) + clockfile::kTrailerSize > size)
     throw std::runtime_error("ムーブメントの大きさ " + std::to_string(n) + " がファイルに合いません");
   out.EngineSize = int32_t(n);
   out.SectionsStart = size_t(n);
-  out.SectionsLength = size - 17 - size_t(n);
+  out.SectionsLength = size - clockfile::kTrailerSize - size_t(n);
   return OldClockCheck::Ok;
 }
 
@@ -171,7 +110,7 @@ Bytes RebuildWithEngine(const Bytes& engineImage, const Bytes& oldFile, const Ol
   Bytes out = engineImage;
   out.insert(out.end(), oldFile.begin() + std::ptrdiff_t(old.SectionsStart),
              oldFile.begin() + std::ptrdiff_t(old.SectionsStart + old.SectionsLength));
-  AppendText(out, engineTag);
+  out.insert(out.end(), engineTag.begin(), engineTag.end());
   out.push_back(old.Flags);
   return out;
 }

@@ -1,7 +1,6 @@
-// Building the bytes of a clock program: the engine image, the clock's
-// sections (each a 16-byte marker and its data, no length field), the engine
-// tag and the flags byte; and replacing the engine of a clock program
-// written earlier.
+// Building the bytes of a clock program (the format is engine/clock_file.h)
+// from what the maker's window holds, and replacing the engine of a clock
+// program written earlier.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/clock_file.h"
 #include "engine/hand_model.h"
 #include "imaging/bitmap.h"
 
 namespace maker {
 
-using Bytes = std::vector<uint8_t>;
-
-// "--DELIMIT-" + kind padded with "-" to 6 characters.
-Bytes SectionMarker(const std::string& kind);
-
-// Flags byte: bit 0 time, bit 1 date, bits 2-3 style, bits 4-6 ellipses.
-uint8_t ClockFlags(bool showTime, bool showDate, int digitalStyle, bool frameEllipse, bool ringEllipse,
-                   bool ellipticalHands);
+using Bytes = clockfile::Bytes;
 
 // Place of a display: the background's centre (width and height halved by
 // truncation) minus the display's top-left corner, in 16-bit arithmetic.
@@ -63,8 +56,7 @@ struct OldClock {
   size_t SectionsStart = 0, SectionsLength = 0;
 };
 enum class OldClockCheck { Ok, NotAClock };
-// NotAClock when the 8 letters of the tag are not found 9 bytes before the
-// end. A tag whose digits are no number, or an engine size that leaves no
+// NotAClock when the tag letters are not found 9 bytes before the end. A tag whose digits are no number, or an engine size that leaves no
 // room for the sections, raises std::runtime_error.
 OldClockCheck ReadOldClock(const Bytes& file, OldClock& out);
 // The first line of the warning for an engine size of an older release, or

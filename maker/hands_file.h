@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,27 +22,6 @@ struct HandSetLists {
   // Highest set index (0 when only the working set is held).
   int LastIndex() const { return int(CenterSize.size()) - 1; }
 };
-
-// A section of an INI file as the hands reader sees it: its name and its
-// key/value lines in file order.
-struct IniSection {
-  std::string Name;
-  std::vector<std::pair<std::string, std::string>> Entries;
-};
-
-// Parses INI text by the line rules of the settings files: "[name]" lines
-// open sections (blanks around the name removed), "key=value" lines with a
-// key add entries (blanks around key and value and one pair of enclosing
-// double or single quotes removed, the value cut at 2047 bytes); comment
-// lines (";") and other lines are skipped. Section names
-// and the key names of a section are cut at 16384 bytes of list, each name
-// taking its length plus one byte.
-std::vector<IniSection> ParseIniSections(const std::string& text);
-
-// A number as the hands file writes it: optional sign, digits with an
-// optional fraction (point) and exponent; blanks around it allowed. Empty
-// or malformed text gives nothing.
-std::optional<double> ParseHandNumber(const std::string& text);
 
 // Result of an import: the number of sections seen and of sets dropped.
 struct ImportResult {

@@ -21,8 +21,6 @@ namespace maker {
 std::string EngineTagText();
 // The number in the tag's 8 digits.
 int32_t EngineTagSize();
-// The 8 letters after the digits.
-inline constexpr const char* kEngineTagLetters = "Rundavel";
 
 // Size in bytes of the maker's own program file; 0 when it is not found.
 uint32_t GetOwnFileSize();

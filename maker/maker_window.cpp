@@ -632,7 +632,7 @@ void TFormMain::StringGridHRDrawCell(int, int row, const imaging::Rect& r) {
 // ---- Settings ----
 
 void TFormMain::LoadSettings() {
-  const platform::IniFile ini(MakerSettingsFile);
+  const platform::IniFileReader ini(MakerSettingsFile);
   OpenPictureDialog1.InitialDir = ini.ReadString("CONFIG", "PicPath", "");
   SaveDialog1.InitialDir = ini.ReadString("CONFIG", "SavePath", "");
   PictureDirPath = ini.ReadString("CONFIG", "PictureDir", "");
@@ -640,12 +640,13 @@ void TFormMain::LoadSettings() {
 }
 
 void TFormMain::SaveSettings() {
-  platform::IniFile ini(MakerSettingsFile);
   // The dialogs' file names hold a folder only once the user chose a file.
-  ini.WriteString("CONFIG", "PicPath", FolderOf(OpenPictureDialog1.FileName));
-  ini.WriteString("CONFIG", "SavePath", FolderOf(SaveDialog1.FileName));
-  ini.WriteString("CONFIG", "PictureDir", PictureDirPath);
-  ini.WriteString("CONFIG", "MJ2D", EditMJ2D->text().toStdString());
+  // The four keys with one reading and one rewrite of the file.
+  platform::IniFile(MakerSettingsFile)
+      .WriteSection("CONFIG", {{"PicPath", FolderOf(OpenPictureDialog1.FileName)},
+                               {"SavePath", FolderOf(SaveDialog1.FileName)},
+                               {"PictureDir", PictureDirPath},
+                               {"MJ2D", EditMJ2D->text().toStdString()}});
 }
 
 std::string TFormMain::HandsFolder() const {

@@ -58,8 +58,8 @@ void TFormMain::MenuFCClick() {
 void TFormMain::WriteClockFile() {
   ClockContent c;
   // 1.
-  c.Flags = ClockFlags(CheckBoxTime->isChecked(), CheckBoxDate->isChecked(), DigitalStyle, CheckBoxPP1->isChecked(),
-                       CheckBoxPP2->isChecked(), CheckBoxPP3->isChecked());
+  c.Flags = clockfile::PackFlags({CheckBoxTime->isChecked(), CheckBoxDate->isChecked(), DigitalStyle,
+                                  CheckBoxPP1->isChecked(), CheckBoxPP2->isChecked(), CheckBoxPP3->isChecked()});
   // 2: the chosen set into the working slot, lengths scaled.
   const int k = StringGridHand->Row() + 1;
   if (k <= HandSets.LastIndex()) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -51,6 +52,18 @@ std::optional<double> ParseDecimalText(const std::string& text) {
     return std::nullopt;
   }
   return negative ? -v : v;
+}
+
+bool ParseDecimalPair(const std::string& text, double& first, double& second) {
+  const size_t comma = text.find(',');
+  const std::string a = comma == std::string::npos ? std::string() : text.substr(0, comma);
+  const std::string b = comma == std::string::npos ? text : text.substr(comma + 1);
+  for (auto [part, out] : {std::pair{&a, &first}, std::pair{&b, &second}}) {
+    const std::optional<double> v = part->empty() ? 0.0 : ParseDecimalText(*part);
+    if (!v) return false;
+    *out = *v;
+  }
+  return true;
 }
 
 }  // namespace platform

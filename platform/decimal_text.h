@@ -13,4 +13,10 @@ namespace platform {
 // subnormal or 0); one too large, and any other text, gives nothing.
 std::optional<double> ParseDecimalText(const std::string& text);
 
+// A point as the hands files hold it, "angle,length": a text without a comma
+// is the length alone (the angle 0), and an empty number reads as 0. The
+// numbers are read in that order, each into its place, up to the first that
+// does not parse; false then.
+bool ParseDecimalPair(const std::string& text, double& first, double& second);
+
 }  // namespace platform

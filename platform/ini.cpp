@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -41,28 +45,36 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+std::string Folded(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return name;
+}
+
 bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-bool ReadFileLines(const std::string& file, std::vector<std::string>& lines) {
+bool ReadFileText(const std::string& file, std::string& text) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  std::string all;
   try {
-    all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } catch (const std::exception&) {
+    text.clear();
     return false;  // a folder or an unreadable file in the file's place holds nothing
   }
+  return true;
+}
+
+size_t FirstLineStart(const std::string& text) {
   // A byte-order mark that an editor put before the first line is not part
   // of the first section's name.
-  size_t start = all.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (start < all.size()) {
-    size_t nl = all.find('\n', start);
-    if (nl == std::string::npos) nl = all.size();
-    std::string l = all.substr(start, nl - start);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(std::move(l));
-    start = nl + 1;
-  }
+  return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+bool ReadFileLines(const std::string& file, std::vector<std::string>& lines) {
+  std::string all;
+  if (!ReadFileText(file, all)) return false;
+  ForEachLine(all, FirstLineStart(all), all.size(), [&](std::string_view line) { lines.emplace_back(line); });
   return true;
 }
 
@@ -155,8 +167,7 @@ struct Location {
   long lastLine = -1;     // last non-empty line of the section
 };
 
-Location Find(const std::vector<std::string>& lines, const std::string& section, const std::string& key,
-              std::string* value) {
+Location Find(const std::vector<std::string>& lines, const std::string& section, const std::string& key) {
   Location loc;
   bool inSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -173,7 +184,6 @@ Location Find(const std::vector<std::string>& lines, const std::string& section,
     std::string k, v;
     if (KeyLine(lines[i], k, v) && SameName(SjisToUtf8(k), key)) {
       loc.keyLine = long(i);
-      if (value) *value = v;
       break;
     }
   }
@@ -187,13 +197,7 @@ std::string SjisToUtf8(const std::string& sjis) { return Convert(sjis, "UTF-8", 
 
 std::string GetProfileString(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& def, size_t bufferSize) {
-  std::lock_guard<std::recursive_mutex> lock(ProfileMutex());
-  std::vector<std::string> lines;
-  ReadFileLines(file, lines);
-  std::string raw;
-  const Location loc = Find(lines, section, key, &raw);
-  if (loc.keyLine < 0) return def;
-  return CleanValue(raw, bufferSize);
+  return IniFileReader(file).ReadString(section, key, def, bufferSize);
 }
 
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
@@ -203,7 +207,7 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
   ReadFileLines(file, lines);
   const std::string keyBytes = Utf8ToSjis(key);
   const std::string line = keyBytes + "=" + Utf8ToSjis(value);
-  const Location loc = Find(lines, section, key, nullptr);
+  const Location loc = Find(lines, section, key);
   if (loc.keyLine >= 0) {
     lines[size_t(loc.keyLine)] = line;
   } else if (loc.sectionLine >= 0) {
@@ -214,6 +218,138 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
     lines.push_back(line);
   }
   return ReplaceFileLines(file, lines);
+}
+
+namespace {
+
+std::atomic<size_t> g_textParses{0};
+
+// The "[name]" line's name, as SectionLine gives it, folded, is the folded
+// UTF-8 name; without a copy when the name is ASCII.
+bool SectionNameIs(std::string_view line, const std::string& folded) {
+  auto trim = [](std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return v;
+  };
+  const std::string_view t = trim(line);
+  const size_t close = t.find(']');
+  const std::string_view name = trim(t.substr(1, close == std::string_view::npos ? close : close - 1));
+  bool ascii = true;
+  for (const char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) return Folded(SjisToUtf8(std::string(name))) == folded;
+  if (name.size() != folded.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] + 32) : name[i];
+    if (c != folded[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t IniTextParses() { return g_textParses.load(); }
+
+// The file's text, with its "[section]" lines found in one scan from the top
+// as far as the reads need them. A key is found where a single read finds
+// it: in the first block of its section (names compared without regard to
+// ASCII case), at its first line there; the keys of a block are looked up
+// in one more scan of that block when a key of it is first read.
+struct IniFileReader::Parsed {
+  struct Block {
+    size_t begin = 0, end = 0;  // the lines after the "[section]" line
+    bool indexed = false;
+    std::unordered_map<std::string, std::string> values;  // folded key -> raw value
+  };
+  struct SectionLineAt {
+    size_t start, next;  // the line's start and the next line's
+  };
+  std::string text;
+  std::vector<SectionLineAt> sectionLines;  // as far as scanned
+  size_t scanned = 0;                       // where the scan goes on
+  std::unordered_map<std::string, std::optional<Block>> blocks;  // folded name -> first block
+
+  explicit Parsed(const std::string& file) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(ProfileMutex());
+      ReadFileText(file, text);
+    }
+    ++g_textParses;
+    scanned = FirstLineStart(text);
+  }
+
+  // Scans on to the next "[section]" line; false at the end of the text.
+  bool ScanToNextSection() {
+    std::string_view line;
+    while (scanned < text.size()) {
+      const size_t start = scanned;
+      scanned = LineAt(text, start, text.size(), line);
+      size_t i = 0;
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      if (i < line.size() && line[i] == '[') {
+        sectionLines.push_back({start, scanned});
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::string_view LineOf(const SectionLineAt& at) const {
+    std::string_view line;
+    LineAt(text, at.start, text.size(), line);
+    return line;
+  }
+
+  Block* FindBlock(const std::string& section) {
+    const std::string name = Folded(section);
+    auto [it, first] = blocks.try_emplace(name);
+    if (first) {
+      size_t i = 0;
+      for (;; ++i) {
+        if (i == sectionLines.size() && !ScanToNextSection()) break;
+        if (SectionNameIs(LineOf(sectionLines[i]), name)) break;
+      }
+      if (i < sectionLines.size()) {
+        const bool last = i + 1 == sectionLines.size() && !ScanToNextSection();
+        it->second.emplace();
+        it->second->begin = sectionLines[i].next;
+        it->second->end = last ? text.size() : sectionLines[i + 1].start;
+      }
+    }
+    return it->second ? &*it->second : nullptr;
+  }
+
+  const std::string* Find(const std::string& section, const std::string& key) {
+    Block* b = FindBlock(section);
+    if (!b) return nullptr;
+    if (!b->indexed) {
+      ForEachLine(text, b->begin, b->end, [&](std::string_view line) {
+        std::string k, v;
+        if (KeyLine(std::string(line), k, v)) b->values.try_emplace(Folded(SjisToUtf8(k)), std::move(v));
+      });
+      b->indexed = true;
+    }
+    const auto v = b->values.find(Folded(key));
+    return v == b->values.end() ? nullptr : &v->second;
+  }
+};
+
+IniFileReader::IniFileReader(const std::string& fileName) : parsed_(std::make_unique<Parsed>(fileName)) {}
+IniFileReader::~IniFileReader() = default;
+
+std::string IniFileReader::ReadString(const std::string& section, const std::string& key, const std::string& def,
+                                      size_t bufferSize) const {
+  const std::string* raw = parsed_->Find(section, key);
+  return raw ? CleanValue(*raw, bufferSize) : def;
+}
+
+int IniFileReader::ReadInteger(const std::string& section, const std::string& key, int def) const {
+  int v;
+  return ParseIniInteger(ReadString(section, key, ""), v) ? v : def;
+}
+
+bool IniFileReader::ReadBool(const std::string& section, const std::string& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
 bool ParseIniInteger(const std::string& text, int& out) {
@@ -254,16 +390,15 @@ bool ParseIniInteger(const std::string& text, int& out) {
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
-  return GetProfileString(file_, section, key, def, 2048);
+  return IniFileReader(file_).ReadString(section, key, def);
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
-  int v;
-  return ParseIniInteger(ReadString(section, key, ""), v) ? v : def;
+  return IniFileReader(file_).ReadInteger(section, key, def);
 }
 
 bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
-  return ReadInteger(section, key, def ? 1 : 0) != 0;
+  return IniFileReader(file_).ReadBool(section, key, def);
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

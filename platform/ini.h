@@ -8,6 +8,8 @@
 // Texts passed in and out are UTF-8.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,16 +33,40 @@ class IniFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The INI-file class the programs use.
+// An INI file read once for a pass that reads many keys: each read answers
+// as GetProfileString would have answered when the file was read, and the
+// whole pass scans the file once, however many keys it reads. A missing or
+// unreadable file reads as empty.
+class IniFileReader {
+ public:
+  explicit IniFileReader(const std::string& fileName);
+  ~IniFileReader();
+
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& def,
+                         size_t bufferSize = 2048) const;
+  // Decimal, or hexadecimal after "0x"/"0X"; def when it does not parse.
+  int ReadInteger(const std::string& section, const std::string& key, int def) const;
+  // An integer, non-zero = true; def when it does not parse.
+  bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+
+ private:
+  struct Parsed;
+  std::unique_ptr<Parsed> parsed_;
+};
+
+// How many times the process has read and parsed an INI file for key reads,
+// so that tests can see a reading pass parse its file once.
+size_t IniTextParses();
+
+// The INI-file class the programs use. Every read reads the file as it is
+// on the disk; a pass that reads many keys uses an IniFileReader instead.
 class IniFile {
  public:
   explicit IniFile(std::string fileName) : file_(std::move(fileName)) {}
   const std::string& FileName() const { return file_; }
 
   std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
-  // Decimal, or hexadecimal after "0x"/"0X"; def when it does not parse.
   int ReadInteger(const std::string& section, const std::string& key, int def) const;
-  // An integer, non-zero = true; def when it does not parse.
   bool ReadBool(const std::string& section, const std::string& key, bool def) const;
 
   // Each raises IniFileError("<file> に書き込めません") when the write fails.

@@ -40,6 +40,23 @@ class NameBudget {
 
 }  // namespace
 
+IniSectionValues::IniSectionValues(const IniSection& section) {
+  for (const auto& entry : section.Entries) values_.emplace(Folded(entry.Key), &entry.Value);
+}
+
+const std::string* IniSectionValues::Of(const std::string& key) const {
+  const auto it = values_.find(Folded(key));
+  return it == values_.end() ? nullptr : it->second;
+}
+
+std::vector<size_t> FirstSectionsOfNames(const std::vector<IniSection>& sections) {
+  std::unordered_map<std::string, size_t> first;
+  std::vector<size_t> out;
+  out.reserve(sections.size());
+  for (size_t i = 0; i < sections.size(); ++i) out.push_back(first.emplace(Folded(sections[i].Name), i).first->second);
+  return out;
+}
+
 std::vector<std::string> ReadSectionNames(const std::string& file, size_t bufferSize) {
   std::lock_guard<std::recursive_mutex> lock(ProfileMutex());
   std::vector<std::string> names;
@@ -55,14 +72,22 @@ std::vector<std::string> ReadSectionNames(const std::string& file, size_t buffer
 
 std::vector<IniSection> ReadIniSections(const std::string& file, size_t namesBufferSize, size_t keysBufferSize,
                                         size_t valueBufferSize) {
-  std::lock_guard<std::recursive_mutex> lock(ProfileMutex());
+  std::string text;
+  {
+    std::lock_guard<std::recursive_mutex> lock(ProfileMutex());
+    if (!ReadFileText(file, text)) return {};
+  }
+  return ParseIniSections(text, namesBufferSize, keysBufferSize, valueBufferSize);
+}
+
+std::vector<IniSection> ParseIniSections(const std::string& text, size_t namesBufferSize, size_t keysBufferSize,
+                                         size_t valueBufferSize) {
   std::vector<IniSection> sections;
-  std::vector<std::string> lines;
-  if (!ReadFileLines(file, lines)) return sections;
   NameBudget names(namesBufferSize);
   NameBudget keys(keysBufferSize);
   bool inKept = false;
-  for (const auto& l : lines) {
+  ForEachLine(text, FirstLineStart(text), text.size(), [&](std::string_view line) {
+    const std::string l(line);
     std::string name;
     if (SectionLine(l, name)) {
       inKept = names.Take(name);
@@ -70,12 +95,12 @@ std::vector<IniSection> ReadIniSections(const std::string& file, size_t namesBuf
         sections.push_back({SjisToUtf8(name), {}});
         keys = NameBudget(keysBufferSize);
       }
-      continue;
+      return;
     }
-    if (!inKept) continue;
     std::string key, raw;
-    if (KeyLine(l, key, raw) && keys.Take(key)) sections.back().Entries.push_back({SjisToUtf8(key), CleanValue(raw, valueBufferSize)});
-  }
+    if (inKept && KeyLine(l, key, raw) && keys.Take(key))
+      sections.back().Entries.push_back({SjisToUtf8(key), CleanValue(raw, valueBufferSize)});
+  });
   return sections;
 }
 
@@ -119,13 +144,6 @@ ParsedLine Parse(std::string bytes) {
 }  // namespace
 
 namespace {
-
-std::string Folded(const std::string& name) {
-  std::string f = name;
-  for (char& c : f)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return f;
-}
 
 // The file's lines cut into blocks at the "[section]" lines, with the first
 // block of every section name and the first line of every key in a block

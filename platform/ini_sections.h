@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -19,6 +20,22 @@ struct IniSection {
   std::vector<IniEntry> Entries;  // every key=value line, in file order
 };
 
+// The value of each key of a section as a single read finds it: the first
+// entry whose key equals the name without regard to ASCII case.
+class IniSectionValues {
+ public:
+  explicit IniSectionValues(const IniSection& section);
+  // Nothing when the section holds no such key.
+  const std::string* Of(const std::string& key) const;
+
+ private:
+  std::unordered_map<std::string, const std::string*> values_;
+};
+
+// The first section of each name (without regard to ASCII case), in the
+// sections' order, for each section: where a read by its name finds keys.
+std::vector<size_t> FirstSectionsOfNames(const std::vector<IniSection>& sections);
+
 // The section names in file order, as a caller with a buffer of bufferSize
 // bytes sees them: each name takes its Shift-JIS length plus one byte, and
 // the names that no longer fit are left out. Empty when the file is missing.
@@ -32,6 +49,9 @@ std::vector<std::string> ReadSectionNames(const std::string& file, size_t buffer
 // once. Empty when the file is missing or unreadable.
 std::vector<IniSection> ReadIniSections(const std::string& file, size_t namesBufferSize = 16384,
                                         size_t keysBufferSize = 16384, size_t valueBufferSize = 2048);
+// The same for the file's text (its Shift-JIS bytes).
+std::vector<IniSection> ParseIniSections(const std::string& text, size_t namesBufferSize = 16384,
+                                         size_t keysBufferSize = 16384, size_t valueBufferSize = 2048);
 
 // Writes every key of every section, in order, leaving the file exactly as
 // the same sequence of WriteProfileString calls would (an existing key is

@@ -1,6 +1,8 @@
 #include "platform/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,37 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool IsScratchLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Removes the scratch files that earlier writes of path left when they were
+// killed before they could remove them: regular files of this user named
+// path + "." + the six letters or digits mkstemp puts there. A write in
+// progress holds a lock on its scratch file, so that one is left alone.
+void RemoveLeftoverScratchFiles(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const size_t slash = path.find_last_of('/');
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  const int dirFd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool pattern = true;
+    for (size_t i = prefix.size(); i < name.size(); ++i) pattern = pattern && IsScratchLetter(name[i]);
+    if (!pattern) continue;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {}, again {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+        again.st_dev == st.st_dev && again.st_ino == st.st_ino)
+      ::unlinkat(dirFd, name.c_str(), 0);
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
 }  // namespace
 
 bool SyncFolderOf(const std::string& path) {
@@ -82,10 +115,16 @@ bool ReplaceFile(const std::string& linkOrPath, const void* data, size_t size, u
   std::vector<char> name(path.begin(), path.end());
   for (const char c : std::string(".XXXXXX")) name.push_back(c);
   name.push_back('\0');
+  RemoveLeftoverScratchFiles(path);
   if (!Allowed(FileStep::Create)) return false;
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return false;
   const std::string temp(name.data());
+  // The lock tells another write of the file that this scratch file is in
+  // use, until it has taken the file's name; the system drops it when the
+  // process dies. The second descriptor keeps it past the close.
+  ::flock(fd, LOCK_EX);
+  const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   static const unsigned umaskBits = CurrentUmask();
   bool ok = ::fchmod(fd, mode & ~umaskBits & 07777) == 0;
   const char* p = static_cast<const char*>(data);
@@ -107,9 +146,10 @@ bool ReplaceFile(const std::string& linkOrPath, const void* data, size_t size, u
   ok = ok && Allowed(FileStep::Sync) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   ok = ok && closed && Allowed(FileStep::Close);
-  if (ok && RenameDurably(temp, path)) return true;
-  ::unlink(temp.c_str());  // gone already when only the folder flush failed
-  return false;
+  ok = ok && RenameDurably(temp, path);
+  if (!ok) ::unlink(temp.c_str());  // gone already when only the folder flush failed
+  if (lockFd >= 0) ::close(lockFd);
+  return ok;
 }
 
 bool RenameDurably(const std::string& from, const std::string& to) {

@@ -16,6 +16,9 @@ namespace platform {
 // no scratch file behind. `mode` is the new file's permission bits, less the
 // process's umask. A symbolic link to a file is written through: the file it
 // names is replaced and the link kept. False when the file cannot be written.
+// A write killed before it could remove its scratch file (path + "." + six
+// letters or digits) leaves it; the next write of the same path removes such
+// files, unless a write still running holds them.
 bool ReplaceFile(const std::string& path, const void* data, size_t size, unsigned mode = 0644);
 
 // The file that a symbolic link names, its chain of links followed; any

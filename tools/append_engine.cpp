@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/clock_file.h"
+
 namespace {
 
 std::vector<char> Read(const char* path) {
@@ -37,12 +39,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "append_engine: the engine (%zu bytes) does not fit 8 digits\n", engine.size());
     return 1;
   }
-  static const char kTag[] = "00841216Rundavel";
-  const size_t tagLen = sizeof kTag - 1;
+  // The tag the maker's program is built with (maker/engine_tag.cpp).
+  const std::string kTag = clockfile::EngineTag(841216);
+  const size_t tagLen = kTag.size();
   size_t found = std::string::npos;
   int count = 0;
   for (size_t i = 0; i + tagLen <= maker.size(); ++i) {
-    if (std::memcmp(maker.data() + i, kTag, tagLen) == 0) {
+    if (std::memcmp(maker.data() + i, kTag.data(), tagLen) == 0) {
       found = i;
       ++count;
     }
@@ -51,9 +54,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "append_engine: expected one engine tag in %s, found %d\n", argv[1], count);
     return 1;
   }
-  char digits[9];
-  std::snprintf(digits, sizeof digits, "%08zu", engine.size());
-  std::memcpy(maker.data() + found, digits, 8);
+  const std::string tag = clockfile::EngineTag(uint32_t(engine.size()));
+  std::memcpy(maker.data() + found, tag.data(), tag.size());
   const std::string temp = std::string(argv[3]) + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -13,7 +13,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/picture_io.h"
-#include "tools/clock_writer.h"
+#include "engine/clock_file.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "platform/replace_file.h"
 
 using designer::FormatHandNumber;
-using designer::ParseHandNumber;
 using designer::ReadHandsFile;
 using designer::WriteHandsFile;
 using designer_test::DesignerFixture;
@@ -42,25 +41,6 @@ TEST(HandNumberText, FormatsLikeTheGeneralRealConversion) {
       {2.5e20, "2.5E20"}, {100.0, "100"},     {4.7124, "4.7124"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(FormatHandNumber(value), text) << value;
-}
-
-TEST(HandNumberText, ParsesDecimalTextAndRefusesEverythingElse) {
-  const std::pair<const char*, double> good[] = {
-      {"1", 1}, {"-1.5", -1.5}, {"+2", 2}, {".5", 0.5}, {"5.", 5}, {"1E5", 1e5}, {"1e-5", 1e-5},
-      {"2.5E+3", 2500}, {" 0.25 ", 0.25}, {"0", 0},
-      // Too small for a double: the nearest one, not a bad number.
-      {"1e-330", 0}, {"-1E-330", 0}, {"1e-5000", 0}, {"2.5e-320", 2.5e-320},
-  };
-  for (const auto& [text, value] : good) {
-    double v = -99;
-    EXPECT_TRUE(ParseHandNumber(text, v)) << text;
-    EXPECT_DOUBLE_EQ(v, value) << text;
-  }
-  for (const char* bad : {"", " ", "abc", "1,2", "0x10", "1E", "--1", "inf", "nan", "1E999", "1.2.3", "-", "."}) {
-    double v = 7;
-    EXPECT_FALSE(ParseHandNumber(bad, v)) << bad;
-    EXPECT_EQ(v, 7) << bad;
-  }
 }
 
 TEST(HandsFileReading, FollowsTheLenientReadingRules) {

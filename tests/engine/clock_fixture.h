@@ -14,7 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/system.h"
 #include "imaging/picture_io.h"
-#include "tools/clock_writer.h"
+#include "engine/clock_file.h"
 
 namespace fixture {
 

@@ -233,3 +233,38 @@ TEST(ClockSettings, ClosingTheWindowWritesTheSettingsAndAnnouncesTheEndOfTheProg
     EXPECT_FALSE(w->isVisible());
   }
 }
+
+// A settings file of 64 MiB (filler sections before and after the clock's
+// own, a second CONFIG block and repeated keys that must not win) gives the
+// same values as a small one, and the start reads and parses it once.
+TEST(ClockSettings, AHugeFileIsReadInOnePassWithTheFirstBlockAndKeyWinning) {
+  fixture::ClockFixture f;
+  std::string text;
+  text.reserve(65 << 20);
+  auto filler = [&text](size_t bytes, const char* prefix) {
+    for (size_t n = 0; text.size() < bytes; ++n)
+      text += std::string("[") + prefix + std::to_string(n) + "]\r\nLeft=1\r\nNTP_Host0=filler.invalid\r\n";
+  };
+  filler(32 << 20, "Before");
+  text += "[ALARM]\r\nHour=0x07\r\nMin=45\r\nhour=9\r\nMessage=\"" + platform::Utf8ToSjis("起きて") + "\"\r\nWAVE1=0\r\n";
+  text += "[config]\r\n; Left=99\r\nleft = 120\r\nTOP=-40\r\nBlendValue=200\r\nLeft=5\r\nNTP_Host2=ntp.example\r\n";
+  filler(48 << 20, "Middle");
+  text += "[CONFIG]\r\nStay_on_Top=1\r\nNTP_Host3=second.block\r\n";
+  filler(64 << 20, "After");
+  f.WriteSettings(text);
+  f.WriteClock(clockfile::BuildClockFile(fixture::FakeEngine(), {}, 0));
+
+  const size_t parsesBefore = platform::IniTextParses();
+  auto w = f.Open();
+  EXPECT_EQ(platform::IniTextParses() - parsesBefore, 1u);
+  EXPECT_EQ(w->WindowLeft, 120);
+  EXPECT_EQ(w->WindowTop, -40);
+  EXPECT_EQ(w->AlphaBlendValue, 200);
+  EXPECT_FALSE(w->PM_T->isChecked());
+  EXPECT_EQ(w->NtpHosts[2], "ntp.example");
+  EXPECT_EQ(w->NtpHosts[3], "");
+  EXPECT_EQ(w->AlarmHour, 7);
+  EXPECT_EQ(w->AlarmMinute, 45);
+  EXPECT_EQ(w->AlarmMessage, "起きて");
+  EXPECT_EQ(w->AlarmSoundIndex, 0);
+}

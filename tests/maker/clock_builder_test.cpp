@@ -11,8 +11,14 @@ using namespace maker;
 std::string AsText(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 TEST(ClockBuilder, FlagsAndOffsets) {
-  EXPECT_EQ(ClockFlags(true, false, 3, false, true, true), 0x6D);
-  EXPECT_EQ(ClockFlags(false, true, 0, true, false, false), 0x12);
+  const struct {
+    clockfile::Flags flags;
+    uint8_t byte;
+  } flags[] = {{{true, false, 3, false, true, true}, 0x6D}, {{false, true, 0, true, false, false}, 0x12}};
+  for (const auto& f : flags) {
+    EXPECT_EQ(clockfile::PackFlags(f.flags), f.byte);
+    EXPECT_EQ(clockfile::PackFlags(clockfile::UnpackFlags(f.byte)), f.byte);
+  }
   const DisplayOffset o = DisplayOffsetOf(0, 0, 129, 128, 40, 85);
   EXPECT_EQ(o.dx, 24);
   EXPECT_EQ(o.dy, -21);

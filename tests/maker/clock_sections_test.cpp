@@ -27,7 +27,7 @@ using makertest::Text;
 // The data of the first section of a kind: from after its marker up to the
 // next marker or the engine tag.
 std::string SectionData(const std::string& file, const std::string& kind) {
-  const maker::Bytes m = maker::SectionMarker(kind);
+  const maker::Bytes m = clockfile::Marker(kind);
   const std::string marker(m.begin(), m.end());
   const size_t at = file.find(marker, makertest::kEngineSize);
   if (at == std::string::npos) return "";

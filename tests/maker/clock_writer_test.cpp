@@ -57,7 +57,7 @@ TEST(ClockWriter, TheEngineReadsBackWhatTheMakerWrote) {
   ASSERT_GT(bytes.size(), makertest::kEngineSize + 17);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + makertest::kEngineSize, makertest::FakeEngine().begin()));
   EXPECT_EQ(Text(bytes).substr(bytes.size() - 17, 16), "00841216Rundavel");
-  EXPECT_EQ(bytes.back(), maker::ClockFlags(true, false, 3, false, false, true));
+  EXPECT_EQ(bytes.back(), clockfile::PackFlags({true, false, 3, false, false, true}));
   struct stat st {};
   ASSERT_EQ(stat(clock.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);

@@ -105,8 +105,8 @@ TEST(MakerSettings, ReadAtStartAndWrittenAtClose) {
   MakerFixture f;
   QDir().mkpath(QString::fromStdString(f.root + "/pics"));
   makertest::WriteText(f.Prog("brasswick.ini"),
-                       "[CONFIG]\r\nPicPath=" + f.root + "/pics/\r\nSavePath=" + f.root +
-                           "/out/\r\nPictureDir=" + f.root + "/pics\r\nMJ2D=1,2,3\r\n");
+                       "[Other]\r\nx=1\r\n[CONFIG]\r\nMJ2D=1,2,3\r\nPicPath=" + f.root + "/pics/\r\nSavePath=" +
+                           f.root + "/out/\r\nPictureDir=" + f.root + "/pics\r\nKeep=me\r\n");
   maker::TFormMain& w = f.Open();
   EXPECT_EQ(w.OpenPictureDialog1.InitialDir, f.root + "/pics/");
   EXPECT_EQ(w.SaveDialog1.InitialDir, f.root + "/out/");
@@ -119,10 +119,9 @@ TEST(MakerSettings, ReadAtStartAndWrittenAtClose) {
     const auto b = makertest::ReadBytes(f.Prog("brasswick.ini"));
     return std::string(b.begin(), b.end());
   }();
-  EXPECT_NE(ini.find("PicPath=\r\n"), std::string::npos);
-  EXPECT_NE(ini.find("SavePath=\r\n"), std::string::npos);
-  EXPECT_NE(ini.find("PictureDir=" + f.root + "/pics\r\n"), std::string::npos);
-  EXPECT_NE(ini.find("MJ2D=1,2,3\r\n"), std::string::npos);
+  // Every key in its place, the other lines as they were.
+  EXPECT_EQ(ini, "[Other]\r\nx=1\r\n[CONFIG]\r\nMJ2D=1,2,3\r\nPicPath=\r\nSavePath=\r\nPictureDir=" + f.root +
+                     "/pics\r\nKeep=me\r\n");
   EXPECT_FALSE(w.Timer1->isActive());
 }
 

@@ -63,3 +63,40 @@ TEST(IniSections, ANewFileWrittenWholeHasTheBytesOfKeyByKeyWritesIntoAnEmptyOne)
   }
   fs::remove_all(dir);
 }
+
+// Where a key read finds its value: the first block of the section (names
+// without regard to ASCII case, blanks around them dropped), the key's first
+// line there; lines before the first section, comments and later blocks of
+// the same name are not looked at. The reader of a pass answers the same as
+// single reads, from the file as it was when the pass began.
+TEST(IniFile, KeyReadsFindTheFirstKeyOfTheFirstBlockAndAPassReadsTheFileOnce) {
+  const fs::path dir = fs::temp_directory_path() / ("ini_find_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "Clock.ini").string();
+  std::ofstream(file, std::ios::binary)
+      << "k=preamble\r\n[a]\r\nk=1\r\nK=2\r\n;j=comment\r\n[b]\n k = \"two\" \n[A]\r\nk=3\r\nj=4\r\n"
+         "  [ Spaced ]  \r\nk=5\r\n[open\r\nk=6\r\n[x]y=7\r\nk=8\r\n[]\r\nk=9\r\n["
+      << platform::Utf8ToSjis("時計") << "]\r\nk=10\r\n[last]";
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"a", "k", "1"},       {"A", "K", "1"},  {"a", "j", "-"},  {"B", "k", "two"}, {"spaced", "k", "5"},
+      {"open", "k", "6"},    {"x", "k", "8"},  {"x", "y", "-"},  {"", "k", "9"},    {"時計", "K", "10"},
+      {"last", "k", "-"},    {"none", "k", "-"}, {"a", ";j", "-"},
+  };
+  const platform::IniFileReader pass(file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    EXPECT_EQ(platform::GetProfileString(file, c.section, c.key, "-"), c.value);
+    EXPECT_EQ(pass.ReadString(c.section, c.key, "-"), c.value);
+  }
+  std::ofstream(file, std::ios::binary) << "[a]\r\nk=changed\r\n";
+  EXPECT_EQ(platform::IniFile(file).ReadString("a", "k", "-"), "changed");
+  EXPECT_EQ(pass.ReadString("a", "k", "-"), "1");
+  EXPECT_EQ(pass.ReadInteger("A", "k", 0), 1);
+  fs::remove(file);
+  EXPECT_EQ(platform::IniFileReader(file).ReadBool("a", "k", true), true);
+  fs::remove_all(dir);
+}

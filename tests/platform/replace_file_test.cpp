@@ -1,12 +1,17 @@
 // Files replaced whole: the target gets the new bytes, and no neighbour of a
 // name the writer might have chosen for its scratch file is touched.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/replace_file.h"
 
@@ -161,4 +166,66 @@ TEST(ReplaceFile, RenameAndLinkFlushTheFolderAndReportFailures) {
   EXPECT_EQ(Slurp(f.dir / "second"), "old");
   EXPECT_FALSE(platform::RenameDurably((f.dir / "missing").string(), f.target.string()));
   EXPECT_EQ(Slurp(f.target), "new");
+}
+
+// Writers killed at every step leave their scratch files; the next write of
+// the same file removes those and nothing else: not another file's scratch
+// files, not names of another pattern, not folders or links, and not the
+// scratch file of a write still running (it holds a lock on it).
+TEST(ReplaceFile, TheNextWriteRemovesWhatKilledWritesOfTheSameFileLeftAndNothingElse) {
+  Folder f;
+  const std::string bytes(5000, 'n');
+  auto killedAt = [&](int n) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int seen = 0;
+      platform::SetFileStepHook([&](platform::FileStep) {
+        if (++seen == n) ::_exit(3);
+        return true;
+      });
+      platform::ReplaceFile(f.target.string(), bytes.data(), bytes.size());
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+  };
+  auto others = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(f.dir))
+      if (e.path() != f.target) names.push_back(e.path().filename().string());
+    return names;
+  };
+  // Each write removes what the one before it left.
+  size_t left = 0;
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    killedAt(n);
+    EXPECT_LE(others().size(), 1u);
+    left += others().size();
+  }
+  EXPECT_GT(left, 0u) << "no killed write left a scratch file";
+  killedAt(4);  // after the close, before the rename
+  const std::vector<std::string> leftovers = others();
+  ASSERT_EQ(leftovers.size(), 1u);
+
+  Put(f.dir / "other", "x");
+  const char* neighbours[] = {"target.bak", "target.abcdefg", "target.abcde", "other.abcdef", "target.abc-ef",
+                              "target.ab.def", "Target.abcdef", "target.abcdef~"};
+  for (const char* n : neighbours) Put(f.dir / n, "user's own file");
+  fs::create_directory(f.dir / "target.Folder");
+  fs::create_symlink(f.dir / "other", f.dir / "target.Link01");
+  Put(f.dir / "target.Busy01", "a write in progress");
+  const int busy = ::open((f.dir / "target.Busy01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+  ASSERT_TRUE(platform::ReplaceFile(f.target.string(), "new", 3));
+  ::close(busy);
+  EXPECT_EQ(Slurp(f.target), "new");
+  for (const auto& l : leftovers) EXPECT_FALSE(fs::exists(f.dir / l)) << l;
+  for (const char* n : neighbours) EXPECT_EQ(Slurp(f.dir / n), "user's own file") << n;
+  EXPECT_TRUE(fs::is_directory(f.dir / "target.Folder"));
+  EXPECT_TRUE(fs::is_symlink(f.dir / "target.Link01"));
+  EXPECT_EQ(Slurp(f.dir / "target.Busy01"), "a write in progress");
+  EXPECT_EQ(f.Entries(), 2 + std::size(neighbours) + 3);
 }

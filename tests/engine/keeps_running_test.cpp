@@ -3,14 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "../modal_driver.h"
 #include "clock_fixture.h"
 #include "engine/clock_app.h"
+#include "engine/form_alarm.h"
 
 namespace {
 
@@ -33,6 +36,7 @@ TEST(ClockApplication, AnsweringAnErrorBoxLeavesTheClockRunning) {
                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
          QApplication::sendEvent(&w, &release);
        }},
+      {"alarm dialog's Set", [](engine::TFormMain& w) { w.PM_S->trigger(); }},
   };
   for (const Case& c : cases) {
     fixture::ClockFixture f;
@@ -45,11 +49,20 @@ TEST(ClockApplication, AnsweringAnErrorBoxLeavesTheClockRunning) {
     // The real box, answered with its OK.
     const platform::MessageHook recording = platform::SetMessageHook({});
     QString shown;
-    testsupport::ModalDriver driver([&](QWidget* box) {
-      shown = box->windowTitle();
+    std::unique_ptr<testsupport::ModalDriver> inner;
+    std::function<void(QWidget*)> answer = [&](QWidget* m) {
+      if (auto* alarm = dynamic_cast<engine::TFormAlarm*>(m)) {
+        // Set, whose refused write shows the box; then the dialog is left.
+        inner = std::make_unique<testsupport::ModalDriver>(answer);
+        alarm->ButtonOK->click();
+        alarm->reject();
+        return;
+      }
+      shown = m->windowTitle();
       QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-      QApplication::sendEvent(box, &press);
-    });
+      QApplication::sendEvent(m, &press);
+    };
+    testsupport::ModalDriver driver(answer);
     QTimer::singleShot(0, w.get(), [&] {
       c.refusedWrite(*w);
       // Still running a moment after the box was answered.
@@ -58,6 +71,9 @@ TEST(ClockApplication, AnsweringAnErrorBoxLeavesTheClockRunning) {
     EXPECT_EQ(QApplication::exec(), 7) << c.name;
     EXPECT_EQ(shown, QStringLiteral("Dravenna")) << c.name;
     EXPECT_EQ(driver.leftOpen, 0) << c.name;
+    if (inner) {
+      EXPECT_EQ(inner->leftOpen, 0) << c.name;
+    }
     platform::SetMessageHook(recording);
   }
 

@@ -237,6 +237,21 @@ bool Has(const std::vector<uint32_t>& values, uint32_t v) {
   return std::find(values.begin(), values.end(), v) != values.end();
 }
 
+// Ends a child: asked first, killed when it has not ended within 3 s.
+void EndProcess(pid_t pid) {
+  kill(pid, SIGTERM);
+  QElapsedTimer t;
+  t.start();
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (t.elapsed() > 3000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    usleep(5000);
+  }
+}
+
 // An EWMH window manager (openbox) on the tests' server while it lives.
 class WindowManager {
  public:
@@ -248,26 +263,24 @@ class WindowManager {
       _exit(127);
     }
     RunUntil([&] { return Running(); }, 10000);
-    // Maps made while it starts may be dropped: ready once it manages a
-    // probe window, a new one every half second until one is managed.
-    for (int tries = 0; tries < 30 && Running() && !ready_; ++tries) {
-      const xcb_window_t probe = xcb_generate_id(c);
-      xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 8, 8, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                        XCB_COPY_FROM_PARENT, 0, nullptr);
+    // A map made while it starts may be dropped: ready once it manages a
+    // probe window, mapped again every half second until it is managed.
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 8, 8, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    for (int tries = 0; tries < 40 && Running() && !ready_; ++tries) {
+      xcb_unmap_window(c, probe);  // mapped past the window manager: map it anew
       xcb_map_window(c, probe);
       xcb_flush(c);
       RunUntil([&] { return Manages(probe); }, 500);
       ready_ = Manages(probe);
-      xcb_destroy_window(c, probe);
-      xcb_flush(c);
-      RunUntil([&] { return !Manages(probe); });
     }
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    RunUntil([&] { return !Manages(probe); });
   }
   ~WindowManager() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0) EndProcess(pid_);
   }
   // Running once it has announced itself and redirects the root window's
   // maps to itself: a window mapped from then on is managed.
@@ -355,8 +368,7 @@ TEST(TaskBar, NoWindowOfARunningClockIsInATaskBarOrPager) {
       EXPECT_TRUE(Has(states, Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"))) << w;
       EXPECT_TRUE(Has(states, Atom(c, "_NET_WM_STATE_SKIP_PAGER"))) << w;
     }
-    kill(clock, SIGTERM);
-    waitpid(clock, nullptr, 0);
+    EndProcess(clock);
   }
   xcb_disconnect(c);
 }

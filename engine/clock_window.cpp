@@ -718,7 +718,7 @@ void TFormMain::PM_WClick() {
   const std::string url = HomePageString();
   bool ok = false;
   try {
-    ok = platform::ShellOpen(url);
+    ok = platform::OpenWebAddress(url);
   } catch (const std::exception&) {
     ok = false;
   }

@@ -49,7 +49,7 @@ void Guarded(const std::function<void()>& handler) {
 
 }  // namespace
 
-TSpinEdit::TSpinEdit(int minValue, int maxValue, int maxLength, QWidget* parent) : QSpinBox(parent) {
+TSpinEdit::TSpinEdit(int minValue, int maxValue, int maxLength, QWidget* parent) : BoundedSpinBox(parent) {
   setRange(minValue, maxValue);
   lineEdit()->setMaxLength(maxLength);
 }
@@ -68,7 +68,7 @@ void TSpinEdit::fixup(QString& input) const {
     input = QString::number(std::clamp(0, minimum(), maximum()));
     return;
   }
-  QSpinBox::fixup(input);
+  BoundedSpinBox::fixup(input);
 }
 
 TFormAlarm::TFormAlarm(AlarmOwner& owner, QWidget* parent)

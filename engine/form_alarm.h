@@ -6,6 +6,7 @@
 #include <QSpinBox>
 
 #include "engine/alarm_owner.h"
+#include "platform/bounded_spin_box.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,7 +20,7 @@ namespace engine {
 
 // A spin edit limited to a range and a number of characters. Value() reads the
 // text: a number is held to the range, anything else gives 0.
-class TSpinEdit : public QSpinBox {
+class TSpinEdit : public platform::BoundedSpinBox {
  public:
   TSpinEdit(int minValue, int maxValue, int maxLength, QWidget* parent);
   int Value() const;

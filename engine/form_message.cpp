@@ -11,6 +11,7 @@
 
 #include "engine/alarm.h"
 #include "engine/ui_font.h"
+#include "platform/layered_window.h"
 
 namespace engine {
 
@@ -27,6 +28,7 @@ void TShape::paintEvent(QPaintEvent*) {
 TFormMessage::TFormMessage(AlarmOwner& owner, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), owner_(owner) {
   setWindowTitle(QStringLiteral("Alarm Message"));
+  platform::KeepOffTaskbar(this);
   setAttribute(Qt::WA_DeleteOnClose);  // released once its pending events are handled
   setFixedSize(320, 42);
   setFont(UiFont(12));

@@ -19,6 +19,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/clock_app.h"
 #include "engine/clock_window.h"
 #include "imaging/picture_io.h"
 #include "platform/app_setup.h"
@@ -82,10 +83,7 @@ int main(int argc, char** argv) {
   // pictures exist, while the clock goes on starting.
   QAccessible::isActive();
   platform::InstallQtJapaneseTranslations(app);
-  // The application title, for the error boxes; not a display name, which the
-  // desktop would append to every window caption.
-  QApplication::setApplicationName(QStringLiteral("Dravenna"));
-  QApplication::setQuitOnLastWindowClosed(true);
+  engine::ConfigureClockApplication();
   // Read by libpng: the toolkit's image reader loads every image plugin
   // first, which costs the start as much as the clock's whole dial.
   QFile iconFile(QStringLiteral(":/ICON/tolvane-64.png"));

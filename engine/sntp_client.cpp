@@ -89,7 +89,10 @@ double SntpClient::QueryServerTime() {
   std::copy(transmit.begin(), transmit.end(), request.begin() + kTransmitAt);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ReceiveTimeout, 0));
-  socket_.SendTo(request.data(), request.size(), server);
+  // Connected, the socket receives from the server alone: the system drops
+  // datagrams from anyone else before they are read.
+  socket_.Connect(server);
+  socket_.Send(request.data(), request.size());
 
   std::array<std::uint8_t, 512> reply{};
   for (;;) {

@@ -34,6 +34,7 @@
 #include "engine/ui_font.h"
 #include "imaging/picture_io.h"
 #include "maker/maker_common.h"
+#include "platform/bounded_spin_box.h"
 #include "platform/dropped_files.h"
 #include "platform/ini.h"
 #include "platform/message_box.h"
@@ -220,7 +221,7 @@ void TFormMain::BuildClockTabs() {
     return l;
   };
   auto spin = [](QWidget* p, int lo, int hi, const char* hint) {
-    auto* s = new QSpinBox(p);
+    auto* s = new platform::BoundedSpinBox(p);
     s->setRange(lo, hi);
     s->setValue(0);
     s->setToolTip(QString::fromUtf8(hint));

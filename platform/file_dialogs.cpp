@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -16,6 +17,8 @@
 #include <QStringList>
 
 #include <filesystem>
+
+#include "platform/message_box.h"
 
 namespace platform {
 
@@ -43,22 +46,42 @@ QStringList QtFilters(const std::string& filter) {
   return out;
 }
 
-// An open dialog that gives a typed name the default extension only when
-// the name as typed is no file and the name with the extension is one: a
-// program without an extension is taken as it is.
-class OpenFileDialog : public QFileDialog {
+// Qt's file dialog, with what the programs expect of a typed name:
+// - in an open dialog, the default extension is added only when the name as
+//   typed is no file and the name with the extension is one, so that a
+//   program without an extension is taken as it is;
+// - a name with double quotes is taken as it stands where it names a file to
+//   open (or is the file picked in the list), and refused with a message
+//   otherwise: Qt would read the quotes as a list of names and take the
+//   quoted part, another file than the one the user typed.
+class FileDialog : public QFileDialog {
  public:
-  OpenFileDialog(QWidget* parent, const QString& title, QString ext) : QFileDialog(parent, title), ext_(std::move(ext)) {}
-  // The file chosen: the name with the extension added, or the selection.
-  QString Chosen() const { return withExt_.isEmpty() ? selectedFiles().value(0) : withExt_; }
+  FileDialog(QWidget* parent, const QString& title, QString ext) : QFileDialog(parent, title), ext_(std::move(ext)) {}
+  // The file chosen: the name taken here, or the selection.
+  QString Chosen() const { return chosen_.isEmpty() ? selectedFiles().value(0) : chosen_; }
   void accept() override {
+    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
     const QStringList files = selectedFiles();
-    if (files.size() == 1 && !ext_.isEmpty()) {
-      const QFileInfo typed(files.first());
+    if (typed.contains(u'"')) {
+      if (files.size() == 1 && QFileInfo(files.first()).fileName() == typed) {
+        QFileDialog::accept();  // the file picked in the list: Qt takes it whole
+        return;
+      }
+      const QString path = directory().absoluteFilePath(typed);
+      if (acceptMode() == AcceptOpen && QFileInfo(path).isFile()) {
+        Take(path);
+        return;
+      }
+      MessageDlg((typed + QStringLiteral("\nファイル名に \" (二重引用符) は使えません。")).toStdString(), MsgType::Warning,
+                 mbOK, this);
+      return;
+    }
+    if (acceptMode() == AcceptOpen && files.size() == 1 && !ext_.isEmpty()) {
+      const QFileInfo asTyped(files.first());
       const QString withExt = files.first() + '.' + ext_;
-      if (!typed.exists() && typed.suffix().isEmpty() && QFileInfo(withExt).isFile()) {
-        withExt_ = withExt;
-        QDialog::accept();
+      if (!asTyped.exists() && asTyped.suffix().isEmpty() && QFileInfo(withExt).isFile()) {
+        Take(withExt);
         return;
       }
     }
@@ -66,7 +89,11 @@ class OpenFileDialog : public QFileDialog {
   }
 
  private:
-  QString ext_, withExt_;
+  void Take(const QString& path) {
+    chosen_ = path;
+    QDialog::accept();
+  }
+  QString ext_, chosen_;
 };
 
 QColor ToQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
@@ -96,7 +123,7 @@ bool ExecuteFileDialog(FileDialogKind kind, FileDialogSettings& s, QWidget* pare
   }
   std::string ext = s.DefaultExt;
   while (!ext.empty() && (ext[0] == '*' || ext[0] == '.')) ext.erase(0, 1);
-  OpenFileDialog dlg(parent, Q(s.Title), kind == FileDialogKind::Open ? Q(ext) : QString());
+  FileDialog dlg(parent, Q(s.Title), Q(ext));
   dlg.setAcceptMode(kind == FileDialogKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dlg.setFileMode(kind == FileDialogKind::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!s.PromptOverwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite);
@@ -110,13 +137,16 @@ bool ExecuteFileDialog(FileDialogKind kind, FileDialogSettings& s, QWidget* pare
   }
   if (!dir.empty()) dlg.setDirectory(Q(dir));
   const QStringList filters = QtFilters(s.Filter);
+  // The list shows each filter's own text; the patterns Qt filters with are
+  // added in brackets at its end, which Qt would show again after the text.
+  dlg.setOption(QFileDialog::HideNameFilterDetails);
   if (!filters.isEmpty()) {
     dlg.setNameFilters(filters);
     if (s.FilterIndex >= 1 && s.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[s.FilterIndex - 1]);
   }
   if (kind == FileDialogKind::Save && !ext.empty()) dlg.setDefaultSuffix(Q(ext));
-  // Wildcard names ("Hands*.dat") are patterns, not proposals.
-  if (!name.empty() && name.find('*') == std::string::npos) dlg.selectFile(Q(name));
+  // Wildcard names ("Hands*.dat") show in the box as they are.
+  if (!name.empty()) dlg.selectFile(Q(name));
   if (dlg.exec() != QDialog::Accepted || dlg.Chosen().isEmpty()) return false;
   s.FileName = dlg.Chosen().toStdString();
   const int idx = int(filters.indexOf(dlg.selectedNameFilter()));

@@ -1,11 +1,18 @@
 #include "platform/layered_window.h"
 
 #include <QBitmap>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -14,9 +21,63 @@ namespace {
 Qt::WindowFlags BaseFlags() { return Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint; }
 }  // namespace
 
+namespace {
+
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(r);
+  return atom;
+}
+
+// Adds skip-taskbar and skip-pager to the _NET_WM_STATE of a window that is
+// not mapped yet; the window manager reads the property when it maps the
+// window, and the toolkit adds its own states to what is there.
+void AddSkipStates(QWidget* w) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;  // not on X11: nothing to set
+  const xcb_window_t window = xcb_window_t(w->winId());
+  const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
+  const xcb_atom_t skips[] = {InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"), InternAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+  if (state == XCB_ATOM_NONE) return;
+  std::vector<xcb_atom_t> atoms;
+  if (xcb_get_property_reply_t* r =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+    if (r->type == XCB_ATOM_ATOM && r->format == 32) {
+      const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+      atoms.assign(data, data + xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t)));
+    }
+    std::free(r);
+  }
+  for (const xcb_atom_t a : skips)
+    if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
+                      atoms.data());
+}
+
+// Sees the window's show event, which comes after its native window exists
+// and before it is mapped.
+class SkipStatesBeforeMap : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) AddSkipStates(static_cast<QWidget*>(watched));
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepOffTaskbar(QWidget* w) {
+  if (w->findChild<SkipStatesBeforeMap*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  w->installEventFilter(new SkipStatesBeforeMap(w));
+}
+
 void MakeToolWindow(QWidget* w, bool topmost) {
   w->setWindowFlags(BaseFlags() | (topmost ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
   w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  KeepOffTaskbar(w);
 }
 
 void SetTopmost(QWidget* w, bool topmost) {

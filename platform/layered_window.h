@@ -13,8 +13,15 @@ class QWidget;
 
 namespace platform {
 
-// Borderless tool window, no task-bar entry; topmost when asked.
+// Borderless tool window, no task-bar entry; topmost when asked. Call it
+// before the window is first shown.
 void MakeToolWindow(QWidget* w, bool topmost);
+// Keeps the window out of every task bar and pager: on X11 the EWMH states
+// skip-taskbar and skip-pager are set on the window each time before it is
+// mapped (a window manager drops them when the window is withdrawn). A tool
+// window alone is not enough: many window managers list tool windows. Call
+// it before the window is first shown; MakeToolWindow does.
+void KeepOffTaskbar(QWidget* w);
 // Moves the window into the topmost or the normal band; position and size
 // stay.
 void SetTopmost(QWidget* w, bool topmost);

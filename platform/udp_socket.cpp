@@ -83,13 +83,14 @@ UdpAddress ResolveUdp(const std::string& host, std::uint16_t port) {
 UdpSocket::~UdpSocket() { Close(); }
 
 UdpSocket::UdpSocket(UdpSocket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), family_(std::exchange(other.family_, 0)) {}
+    : fd_(std::exchange(other.fd_, -1)), family_(std::exchange(other.family_, 0)), peer_(other.peer_) {}
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     family_ = std::exchange(other.family_, 0);
+    peer_ = other.peer_;
   }
   return *this;
 }
@@ -106,16 +107,27 @@ void UdpSocket::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   family_ = 0;
+  peer_ = UdpAddress{};
 }
 
-void UdpSocket::SendTo(const void* data, std::size_t size, const UdpAddress& to) {
+void UdpSocket::Connect(const UdpAddress& peer) {
+  if (fd_ < 0) throw SocketError("UDP connect on a closed socket");
+  int rc;
+  do {
+    rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&peer.storage), peer.length);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) throw SocketError(ErrnoText(("Cannot connect to " + peer.ToString()).c_str(), errno));
+  peer_ = peer;
+}
+
+void UdpSocket::Send(const void* data, std::size_t size) {
   if (fd_ < 0) throw SocketError("UDP send on a closed socket");
   ssize_t sent;
   do {
-    sent = ::sendto(fd_, data, size, 0, reinterpret_cast<const sockaddr*>(&to.storage), to.length);
+    sent = ::send(fd_, data, size, 0);
   } while (sent < 0 && errno == EINTR);
-  if (sent < 0) throw SocketError(ErrnoText(("Cannot send to " + to.ToString()).c_str(), errno));
-  if (static_cast<std::size_t>(sent) != size) throw SocketError("Short UDP send to " + to.ToString());
+  if (sent < 0) throw SocketError(ErrnoText(("Cannot send to " + peer_.ToString()).c_str(), errno));
+  if (static_cast<std::size_t>(sent) != size) throw SocketError("Short UDP send to " + peer_.ToString());
 }
 
 std::optional<std::size_t> UdpSocket::ReceiveFrom(void* buffer, std::size_t capacity, UdpAddress& from,

@@ -1,5 +1,5 @@
-// A small UDP client over POSIX sockets: resolve a host, send a datagram,
-// receive one with a timeout and learn who sent it. Failures raise
+// A small UDP client over POSIX sockets: resolve a host, connect to it, send
+// a datagram, receive one with a timeout and learn who sent it. Failures raise
 // `SocketError` with a text that names what failed and why.
 #pragma once
 
@@ -51,7 +51,12 @@ class UdpSocket {
   bool IsOpen() const { return fd_ >= 0; }
   int Family() const { return family_; }
 
-  void SendTo(const void* data, std::size_t size, const UdpAddress& to);
+  // Fixes the one peer the socket talks to: the system then delivers only
+  // datagrams from that address and port, and drops the rest before they
+  // are read. May be called again for another peer.
+  void Connect(const UdpAddress& peer);
+  // Sends one datagram to the connected peer.
+  void Send(const void* data, std::size_t size);
 
   // Waits up to timeoutMs for one datagram. Returns its size (at most
   // capacity; longer datagrams are cut) and sets from to its sender, or
@@ -61,6 +66,7 @@ class UdpSocket {
  private:
   int fd_ = -1;
   int family_ = 0;
+  UdpAddress peer_;
 };
 
 }  // namespace platform

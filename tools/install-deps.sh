@@ -14,6 +14,8 @@ packages=(
   binutils dpkg-dev desktop-file-utils
   libgtest-dev googletest
   xvfb xauth
+  # a window manager that follows EWMH, for the X11 tests of the clock window
+  openbox
   # runtime libraries of chronyd, which the SNTP tests unpack from its package
   libnettle8 libhogweed6 libgnutls30 libcap2 libseccomp2
 )

@@ -17,7 +17,7 @@
 
 namespace maker {
 
-PicSizeSpinEdit::PicSizeSpinEdit(int minValue, int maxValue, QWidget* parent) : QSpinBox(parent) {
+PicSizeSpinEdit::PicSizeSpinEdit(int minValue, int maxValue, QWidget* parent) : BoundedSpinBox(parent) {
   setRange(minValue, maxValue);
 }
 
@@ -39,7 +39,7 @@ void PicSizeSpinEdit::focusOutEvent(QFocusEvent* event) {
   // The typed text decides (an unreadable one reads as the minimum), not the
   // spin box's own correction to its previous value.
   const int v = Value();
-  QSpinBox::focusOutEvent(event);
+  BoundedSpinBox::focusOutEvent(event);
   SetValue(v);
   if (OnExit) OnExit();
 }

@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QSpinBox>
 
+#include "platform/bounded_spin_box.h"
+
 #include <functional>
 
 class QGroupBox;
@@ -25,7 +27,7 @@ class MakerHost;
 // A number box of the resize dialog. Value() reads the typed text: a number
 // is held to the range, anything else gives the minimum. OnExit runs when the
 // box loses the keyboard focus.
-class PicSizeSpinEdit : public QSpinBox {
+class PicSizeSpinEdit : public platform::BoundedSpinBox {
  public:
   PicSizeSpinEdit(int minValue, int maxValue, QWidget* parent);
   int Value() const;

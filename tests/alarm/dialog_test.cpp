@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <stdexcept>
+#include <tuple>
 
 #include "alarm_fakes.h"
 #include "engine/alarm.h"
@@ -141,6 +142,22 @@ TEST_F(AlarmWindowsTest, DialogForm) {
           std::find(chain.begin(), chain.end(), w) == chain.end())
         chain.push_back(w);
     EXPECT_EQ(chain, std::vector<const QWidget*>(std::begin(order), std::end(order)));
+  });
+}
+
+TEST_F(AlarmWindowsTest, ATypedTimePastTheRangeBecomesItsEndInTheBox) {
+  // The keystroke that goes past the range is not dropped: 25 is 23, not 2.
+  RunDialog([&](TFormAlarm& d) {
+    for (auto [box, typed, shown] : {std::tuple{d.SEHour, "25", 23}, std::tuple{d.SEMin, "75", 59},
+                                     std::tuple{d.SEMin, "59", 59}}) {
+      box->Edit()->clear();
+      for (const char* c = typed; *c; ++c) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c)));
+        QApplication::sendEvent(box, &press);
+      }
+      EXPECT_EQ(box->Edit()->text().toInt(), shown) << typed;
+      EXPECT_EQ(box->Value(), shown) << typed;
+    }
   });
 }
 

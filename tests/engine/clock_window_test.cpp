@@ -124,6 +124,46 @@ TEST(ClockWindow, HomePageAndAboutBox) {
   EXPECT_EQ(f.messages[1].text.rfind("[Kitchen]", 0), 0u);
 }
 
+// A clock file may come from anywhere: its home page opens only when it is a
+// web address; anything else gets the box, and the desktop never sees it.
+TEST(ClockWindow, HomePageOpensOnlyWebAddresses) {
+  struct Case {
+    const char* url;
+    const char* opened;  // null: refused
+  } cases[] = {
+      {"http://clock.invalid/", "http://clock.invalid/"},
+      {"HTTPS://Clock.Invalid/a b", "https://clock.invalid/a%20b"},
+      {"www.clock.invalid/x", "http://www.clock.invalid/x"},
+      {"file:///home/u/Desktop/x.desktop", nullptr},
+      {"/home/u/bin/script.sh", nullptr},
+      {"x.desktop", nullptr},
+      {"http:/etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"smb://host.invalid/share", nullptr},
+  };
+  for (const auto& c : cases) {
+    fixture::ClockFixture f;
+    f.WriteSettings(fixture::kNoSound);
+    f.WriteClock(clockfile::BuildClockFile(fixture::FakeEngine(), {{"URL", clockfile::Text256(c.url)}}, 0));
+    auto w = f.Open();
+    std::vector<std::string> opened;
+    platform::SetShellOpenHookForTest([&](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
+    w->PM_WClick();
+    platform::SetShellOpenHookForTest(nullptr);
+    if (c.opened) {
+      EXPECT_EQ(opened, std::vector<std::string>{c.opened}) << c.url;
+      EXPECT_TRUE(f.messages.empty()) << c.url;
+    } else {
+      EXPECT_TRUE(opened.empty()) << c.url;
+      ASSERT_EQ(f.messages.size(), 1u) << c.url;
+      EXPECT_EQ(f.messages[0].text, std::string(c.url) + " が開けません");
+    }
+  }
+}
+
 // The menu draws its captions without the text shaper, which it never
 // loads: they must look exactly as shaped text would, with the home page
 // item shown too.

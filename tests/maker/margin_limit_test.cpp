@@ -1,6 +1,9 @@
 // The lower limit of the ring and numeral offsets follows the background's
 // size; a margin below a new, higher limit is raised to it before anything is
 // placed with it.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -30,6 +33,27 @@ TEST(MarginLimit, ASmallerBackgroundRaisesTheMarginsBeforeTheLayout) {
   EXPECT_EQ(w.ImageMJ1.Width, 10);
   EXPECT_EQ(w.ImageMJ2.Width, 10);
   EXPECT_EQ(w.ImageMJ2.Left, w.ImageBG.Left + 5);
+}
+
+TEST(MarginLimit, ANumberTypedPastAnEndOfABoxBecomesThatEnd) {
+  MakerFixture f;
+  maker::TFormMain& w = f.Open();
+  struct Case {
+    QSpinBox* box;
+    const char* typed;
+    int shown;
+  } cases[] = {{w.SpinEditFG, "25", 20}, {w.SpinEditHR1, "-999", w.SpinEditHR1->minimum()}, {w.SpinEditHR2, "30", 20}};
+  for (const Case& c : cases) {
+    c.box->findChild<QLineEdit*>()->clear();
+    for (const char ch : std::string(c.typed)) {
+      const int key = ch == '-' ? int(Qt::Key_Minus) : int(Qt::Key_0) + (ch - '0');
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(ch)));
+      QApplication::sendEvent(c.box, &press);
+    }
+    EXPECT_EQ(c.box->findChild<QLineEdit*>()->text().toInt(), c.shown) << c.typed;
+    EXPECT_EQ(c.box->value(), c.shown) << c.typed;
+  }
+  EXPECT_EQ(w.FrameMargin, 20);
 }
 
 }  // namespace

@@ -92,6 +92,35 @@ TEST_F(PicSizeTest, LeavingABoxKeepsTheAspectRatioRoundingHalvesAwayFromZero) {
   }
 }
 
+// Keys typed into a box, as the user types them.
+void Type(QWidget* box, const QString& keys) {
+  for (const QChar c : keys) {
+    const int key = c == u'-' ? int(Qt::Key_Minus) : int(Qt::Key_0) + (c.unicode() - '0');
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(box, &release);
+  }
+}
+
+TEST_F(PicSizeTest, ATypedNumberPastTheRangeBecomesItsEndInTheBox) {
+  struct Case {
+    const char* typed;
+    int width, height;  // the boxes after leaving the width box
+  } cases[] = {{"12000", 10000, 200}, {"99999999999", 10000, 200}, {"10000", 10000, 200}, {"9999", 9999, 200}};
+  for (const auto& c : cases) {
+    host_.work = imaging::Bitmap(1000, 20);
+    TFormPicSize f(host_);
+    Open(f);
+    f.SpinEditNewW->Edit()->clear();
+    Type(f.SpinEditNewW, QString::fromLatin1(c.typed));
+    EXPECT_EQ(f.SpinEditNewW->Edit()->text().toStdString(), std::to_string(c.width)) << c.typed;
+    LoseFocus(f.SpinEditNewW);
+    EXPECT_EQ(f.SpinEditNewW->Value(), c.width) << c.typed;
+    EXPECT_EQ(f.SpinEditNewH->Value(), c.height) << c.typed;
+  }
+}
+
 TEST_F(PicSizeTest, UnreadableTextReadsAsZeroAndAnEmptyPictureLeavesTheOtherBox) {
   host_.work = imaging::Bitmap(400, 300);
   TFormPicSize f(host_);

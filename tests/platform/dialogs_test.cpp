@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QListView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -113,12 +114,135 @@ TEST_F(OpenDialogs, ATypedNameThatExistsIsTakenAsItIsAndOneThatDoesNotGetsTheDef
       auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       if (!edit) return;
       edit->setText(QString::fromUtf8(c.typed));
-      QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+      static_cast<QDialog*>(d)->accept();  // what OK does, at once
     });
     EXPECT_TRUE(platform::ExecuteFileDialog(platform::FileDialogKind::Open, s)) << c.typed;
     EXPECT_EQ(s.FileName, root + "/" + c.chosen) << c.typed;
     EXPECT_EQ(driver.leftOpen, 0) << c.typed;
   }
+}
+
+// The dialog as the user leaves it: the text typed into the name box, then
+// OK. Returns whether the dialog ended with it (a refusal leaves it open, and
+// it is cancelled then).
+bool TypeAndConfirm(platform::FileDialogKind kind, platform::FileDialogSettings& s, const QString& typed) {
+  bool ended = false;
+  ModalDriver driver([&](QWidget* m) {
+    auto* d = qobject_cast<QFileDialog*>(m);
+    auto* edit = d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!edit) return;
+    // Typed with the keyboard focus in the box, where the dialog does not
+    // replace the text with a file it picked in the list.
+    QApplication::setActiveWindow(d);
+    edit->setFocus();
+    edit->setText(typed);
+    static_cast<QDialog*>(d)->accept();
+    ended = !d->isVisible();
+    if (!ended) d->reject();
+  });
+  const bool confirmed = platform::ExecuteFileDialog(kind, s);
+  EXPECT_EQ(confirmed, ended) << typed.toStdString();
+  EXPECT_EQ(driver.leftOpen, 0) << typed.toStdString();
+  return confirmed;
+}
+
+TEST_F(OpenDialogs, ANameWithQuotesIsTakenAsItStandsOrRefusedNeverReadAsAnotherName) {
+  // Qt alone reads quotes as a list of names: `a "q" b.exe` would be q.exe.
+  for (const char* name : {"q.exe", "q", "a \"q\" b.dat"}) std::ofstream(root + "/" + name) << "x";
+  std::vector<platform::MessageRecord> messages;
+  platform::SetMessageHook([&](const platform::MessageRecord& r) {
+    messages.push_back(r);
+    return platform::ModalResult::OK;
+  });
+  struct Case {
+    platform::FileDialogKind kind;
+    const char* typed;
+    const char* chosen;  // null: refused with a message
+  } cases[] = {
+      {platform::FileDialogKind::Save, "a \"q\" b.exe", nullptr},
+      {platform::FileDialogKind::Save, "\"q\"", nullptr},
+      {platform::FileDialogKind::Open, "a \"q\" b.dat", "a \"q\" b.dat"},
+      {platform::FileDialogKind::Open, "x \"harbour\" y", nullptr},
+  };
+  for (const auto& c : cases) {
+    messages.clear();
+    platform::FileDialogSettings s;
+    s.InitialDir = root;
+    s.DefaultExt = ".exe";
+    s.FileName = "DoRedoz";
+    s.Filter = "Desktop clock (*.EXE)|*.exe|All Files (*.*)|*.*";
+    s.FilterIndex = 2;
+    const bool confirmed = TypeAndConfirm(c.kind, s, QString::fromUtf8(c.typed));
+    EXPECT_EQ(confirmed, c.chosen != nullptr) << c.typed;
+    if (c.chosen) {
+      EXPECT_EQ(s.FileName, root + "/" + c.chosen);
+      EXPECT_TRUE(messages.empty()) << c.typed;
+    } else {
+      EXPECT_EQ(s.FileName, "DoRedoz") << c.typed;
+      ASSERT_EQ(messages.size(), 1u) << c.typed;
+      EXPECT_EQ(messages[0].text, std::string(c.typed) + "\nファイル名に \" (二重引用符) は使えません。");
+    }
+  }
+  platform::SetMessageHook({});
+}
+
+TEST_F(OpenDialogs, TheNameBoxAndTheFilterListShowTheTextsAsGiven) {
+  struct Case {
+    const char* fileName;
+    const char* filter;
+    std::vector<const char*> shown;
+  } cases[] = {
+      {"Hands*.dat", "DAT Files (*.DAT)|*.dat|All Files (*.*)|*.*", {"DAT Files (*.DAT)", "All Files (*.*)"}},
+      {"*.exe", "EXE Files (*.EXE)|*.exe|All Files (*.*)|*.*", {"EXE Files (*.EXE)", "All Files (*.*)"}},
+      {"DoRedoz", "Desktop clock (*.EXE)|*.exe", {"Desktop clock (*.EXE)"}},
+      {"DoRedoz",
+       "すべてのファイル (*.*)|*.*|ビットマップ (*.bmp)|*.bmp|JPEG イメージファイル (*.jpg)|*.jpg|JPEG "
+       "イメージファイル (*.jpeg)|*.jpeg",
+       {"すべてのファイル (*.*)", "ビットマップ (*.bmp)", "JPEG イメージファイル (*.jpg)", "JPEG イメージファイル (*.jpeg)"}},
+      {"",
+       "All (*.jpg;*.jpeg;*.bmp;*.gif;*.png)|*.jpg;*.jpeg;*.bmp;*.gif;*.png|Bitmap (*.bmp)|*.bmp|Jpeg "
+       "(*.jpg,*.jpeg)|*.jpg;*.jpeg|GIF(*.gif)|*.gif|PNG(*.png)|*.png",
+       {"All (*.jpg;*.jpeg;*.bmp;*.gif;*.png)", "Bitmap (*.bmp)", "Jpeg (*.jpg,*.jpeg)", "GIF(*.gif)", "PNG(*.png)"}},
+  };
+  for (const auto& c : cases) {
+    for (const auto kind : {platform::FileDialogKind::Open, platform::FileDialogKind::Save}) {
+      platform::FileDialogSettings s;
+      s.InitialDir = root;
+      s.FileName = c.fileName;
+      s.Filter = c.filter;
+      QString box;
+      QStringList shown, patterns;
+      ModalDriver driver([&](QWidget* m) {
+        auto* d = qobject_cast<QFileDialog*>(m);
+        if (!d) return;
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) box = edit->text();
+        if (auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+          for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+        patterns = d->nameFilters();
+        d->reject();
+      });
+      platform::ExecuteFileDialog(kind, s);
+      EXPECT_EQ(box.toStdString(), c.fileName) << c.filter;
+      QStringList want;
+      for (const char* t : c.shown) want << QString::fromUtf8(t);
+      EXPECT_EQ(shown, want) << c.filter;
+      // The patterns still filter.
+      ASSERT_EQ(patterns.size(), want.size());
+    }
+  }
+}
+
+TEST(ModalDriverTest, ADialogSlowToOpenIsStillDrivenToItsEnd) {
+  // The time before the dialog is up (a busy machine, a first file dialog)
+  // is longer than the driver's patience with the open dialog.
+  QDialog d;
+  ModalDriver driver([](QWidget* m) { QMetaObject::invokeMethod(m, "accept", Qt::QueuedConnection); }, 50);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 150) {
+  }
+  EXPECT_EQ(d.exec(), QDialog::Accepted);
+  EXPECT_EQ(driver.leftOpen, 0);
 }
 
 // The font dialog's own colour list and buttons (Qt's font chooser inside

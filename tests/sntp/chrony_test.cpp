@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/sntp_client.h"
+#include "platform/udp_socket.h"
 #include "platform/system_time.h"
 
 namespace fs = std::filesystem;
@@ -186,7 +187,12 @@ TEST(ChronyServer, ClientSetsTheClockFromARealTimeServer) {
   bool answered = false;
   for (int i = 0; i < 40 && !answered; ++i) {
     if (!server.Running()) break;
-    answered = client.QueryServerTime() != 0;
+    try {
+      answered = client.QueryServerTime() != 0;
+    } catch (const platform::SocketError&) {
+      // Refused at once (port unreachable) while the server is not yet there.
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
   }
   if (!answered && server.Log().find("Not superuser") != std::string::npos)
     GTEST_SKIP() << "chronyd refuses to run as this user: " << server.Log();

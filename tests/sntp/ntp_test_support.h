@@ -157,6 +157,8 @@ class FakeNtpServer {
     return received_;
   }
   bool Stopping() const { return stop_; }
+  // Where the last request came from.
+  sockaddr_in Client() const { return client_; }
   void SendRaw(const Datagram& d) {
     ::sendto(d.fromOtherPort ? otherFd_ : fd_, d.bytes.data(), d.bytes.size(), 0,
              reinterpret_cast<const sockaddr*>(&client_), sizeof client_);

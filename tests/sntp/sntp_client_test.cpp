@@ -1,9 +1,15 @@
 // The SNTP client against a scripted server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <random>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "engine/sntp_client.h"
 #include "ntp_test_support.h"
@@ -222,6 +228,44 @@ INSTANTIATE_TEST_SUITE_P(Datagrams, SntpStrayDatagrams,
                                            StrayCase{"Garbage", Stray::Garbage, false},
                                            StrayCase{"GarbageThenRight", Stray::Garbage, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// True when the system refuses a datagram sent to `to` from a port of
+// 127.0.0.1 that is not the server's: no socket takes it, and the sender
+// learns so (port unreachable) at once.
+bool RefusedFromAnotherPort(const sockaddr_in& to) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in self{};
+  self.sin_family = AF_INET;
+  self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0 ||
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  const Packet forged(48, 0x24);
+  bool refused = false;
+  if (::send(fd, forged.data(), forged.size(), 0) == ssize_t(forged.size())) {
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, 1000);
+    char b;
+    refused = ::recv(fd, &b, 1, MSG_DONTWAIT) < 0 && errno == ECONNREFUSED;
+  }
+  ::close(fd);
+  return refused;
+}
+
+TEST_F(SntpClientTest, DatagramsFromAnyoneButTheServerNeverReachTheClient) {
+  std::atomic<bool> refused{false};
+  FakeNtpServer server([&](const Packet& request, FakeNtpServer& self) {
+    refused = RefusedFromAnotherPort(self.Client());
+    const double now = clock.TrueUtc();
+    return std::vector<Datagram>{{Answer(request, now + 0.5, now + 0.5)}};
+  });
+  Use(server, 3000);
+  EXPECT_TRUE(client.SyncLocalClock());
+  EXPECT_TRUE(refused);
+  EXPECT_NEAR(0.5, client.LocalClockOffset(), 1e-3);
+}
 
 TEST_F(SntpClientTest, EndlessFloodDoesNotStretchTheTimeout) {
   // The server floods the client with junk for up to 3 s.

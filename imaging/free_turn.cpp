@@ -99,7 +99,7 @@ using turn_rounding::I4;
 // Bytes to float lanes with SSE2, which every x86-64 processor has.
 inline F4 Lanes(__m128i bytes) {
   const __m128i zero = _mm_setzero_si128();
-  return F4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
 }
 
 // The channels of one pixel as floats: blue, green, red, and 0.
@@ -118,12 +118,6 @@ inline void PixelPair(const uint8_t* p, F4& left, F4& right) {
   right = Lanes(_mm_srli_si128(bytes, 3));
 }
 
-// floor(v) for |v| < 2^31, as FreeTurn::Floor gives it.
-inline int FloorInt(float v) {
-  const int i = int(v);
-  return float(i) > v ? i - 1 : i;
-}
-
 }  // namespace
 
 void FreeTurn::Rows(const Bitmap& src, Bitmap& result, const uint8_t* fillRow, int y0, int y1) const {
@@ -135,8 +129,8 @@ void FreeTurn::Rows(const Bitmap& src, Bitmap& result, const uint8_t* fillRow, i
   // is rounded (half an ulp of 2 * extent_ at most). Where the two might
   // round to different floats, Source gives the position.
   const double X0 = minX_;
-  const D2 slope = {double(c_), -double(s_)};
-  const D2 e = {extent_ * 0x1p-49, extent_ * 0x1p-49};
+  const D2 slope = _mm_setr_pd(c_, -double(s_));
+  const D2 e = _mm_set1_pd(extent_ * 0x1p-49);
   const uint8_t* base = src.Empty() ? nullptr : src.ScanLine(0);
   const ptrdiff_t stride = ptrdiff_t(src.Stride());
   // For the pixels that the float blend cannot decide: their four
@@ -148,14 +142,22 @@ void FreeTurn::Rows(const Bitmap& src, Bitmap& result, const uint8_t* fillRow, i
     Span(y, xa, xb);
     std::memcpy(row, fillRow, 3 * size_t(xa));
     const double Y = double(y) + double(minY_);
-    const D2 rowPart = {Y * double(s_), Y * double(c_)};
+    const D2 rowPart = _mm_setr_pd(Y * double(s_), Y * double(c_));
     for (int x = xa; x < xb; ++x) {
       uint8_t* out = row + 3 * ptrdiff_t(x);
       const double X = double(x) + X0;
-      float sx, sy;
-      if (!turn_rounding::DecidedFloats(D2{X, X} * slope + rowPart, e, sx, sy)) [[unlikely]]
+      F4 f;
+      if (!turn_rounding::DecidedFloats(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(X), slope), rowPart), e, f)) [[unlikely]] {
+        float sx, sy;
         Source(x, y, sx, sy);
-      const int x0 = FloorInt(sx), yt = FloorInt(sy);
+        f = _mm_setr_ps(sx, sy, 0, 0);
+      }
+      const float sx = _mm_cvtss_f32(f), sy = _mm_cvtss_f32(_mm_shuffle_ps(f, f, 1));
+      // Floor of both, as Floor gives it (|sx|, |sy| < 2^31 in the span).
+      const __m128i truncated = _mm_cvttps_epi32(f);
+      const __m128i below = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), f));
+      const __m128i floors = _mm_add_epi32(truncated, below);
+      const int x0 = _mm_cvtsi128_si32(floors), yt = _mm_cvtsi128_si32(_mm_shuffle_epi32(floors, 1));
       // The four neighbours: inside the picture, or the fill colour where the
       // padded picture has its frame.
       const uint8_t *p00, *p10, *p01, *p11;
@@ -177,8 +179,10 @@ void FreeTurn::Rows(const Bitmap& src, Bitmap& result, const uint8_t* fillRow, i
       // sx just below 0, where float rounds the exact difference once; the
       // long double difference is exact there too but for |sx| < 2^-40,
       // where both give 1.
-      const float tx = sx - float(x0), ty = sy - float(yt);
-      const float ux = 1 - tx, uy = 1 - ty;
+      const F4 t = _mm_sub_ps(f, _mm_cvtepi32_ps(floors));
+      const F4 u = _mm_sub_ps(_mm_set1_ps(1), t);
+      const F4 tx = _mm_shuffle_ps(t, t, 0), ty = _mm_shuffle_ps(t, t, 0x55);
+      const F4 ux = _mm_shuffle_ps(u, u, 0), uy = _mm_shuffle_ps(u, u, 0x55);
       F4 c00, c10, c01, c11;
       if (p10 == p00 + 3 && p11 == p01 + 3) {
         PixelPair(p00, c00, c10);
@@ -186,10 +190,10 @@ void FreeTurn::Rows(const Bitmap& src, Bitmap& result, const uint8_t* fillRow, i
       } else {
         c00 = Channels(p00), c10 = Channels(p10), c01 = Channels(p01), c11 = Channels(p11);
       }
-      const F4 upper = c00 * ux + c10 * tx;
-      const F4 lower = c01 * ux + c11 * tx;
+      const F4 upper = _mm_add_ps(_mm_mul_ps(c00, ux), _mm_mul_ps(c10, tx));
+      const F4 lower = _mm_add_ps(_mm_mul_ps(c01, ux), _mm_mul_ps(c11, tx));
       I4 bytes;
-      if (!turn_rounding::DecidedBytes(upper * uy + lower * ty, bytes)) [[unlikely]] {
+      if (!turn_rounding::DecidedBytes(_mm_add_ps(_mm_mul_ps(upper, uy), _mm_mul_ps(lower, ty)), bytes)) [[unlikely]] {
         if (part.Empty()) part = Bitmap(2, 2, PixelFormat::pf24bit);
         std::memcpy(part.ScanLine(0), p00, 3), std::memcpy(part.ScanLine(0) + 3, p10, 3);
         std::memcpy(part.ScanLine(1), p01, 3), std::memcpy(part.ScanLine(1) + 3, p11, 3);

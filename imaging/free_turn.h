@@ -10,6 +10,8 @@
 // the rest is computed by Source and Sample themselves.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -20,13 +22,12 @@ namespace imaging {
 
 namespace turn_rounding {
 
-// Four lanes of floats (blue, green, red and a spare lane), their integer
-// form, and a pair of doubles or floats for a source position.
-typedef float F4 __attribute__((vector_size(16)));
+// Four lanes of floats (blue, green, red and a spare lane) and of 32-bit
+// integers; a pair of doubles for a source position. SSE2, which every
+// x86-64 processor has.
+typedef __m128 F4;
 typedef int32_t I4 __attribute__((vector_size(16)));
-typedef double D2 __attribute__((vector_size(16)));
-typedef float F2 __attribute__((vector_size(8)));
-typedef int32_t I2 __attribute__((vector_size(8)));
+typedef __m128d D2;
 
 // How far a channel's blend formed in float may lie from the long double
 // one, with room to spare.
@@ -49,24 +50,26 @@ constexpr float kByteGuard = 1.0f / 4096;  // 2^-12
 // blend just above 255 rounds to 255, as ClampByte clamps it.)
 inline bool DecidedBytes(F4 blend, I4& bytes) {
   // 1.5 * 2^23 leaves no fraction below it: nearest integer, halves to even.
-  const F4 nearest = (blend + 12582912.0f) - 12582912.0f;
-  const F4 off = blend - nearest;  // exact
-  const I4 unsure = (off > 0.5f - kByteGuard) | (off < kByteGuard - 0.5f) | (blend != blend);
-  bytes = __builtin_convertvector(nearest, I4);
-  return !(unsure[0] | unsure[1] | unsure[2]);
+  const __m128 shift = _mm_set1_ps(12582912.0f);
+  const __m128 nearest = _mm_sub_ps(_mm_add_ps(blend, shift), shift);
+  const __m128 off = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(blend, nearest));  // exact
+  // Not below the limit: near a half, or not a number.
+  const __m128 unsure = _mm_cmpnlt_ps(off, _mm_set1_ps(0.5f - kByteGuard));
+  bytes = I4(_mm_cvttps_epi32(nearest));
+  return (_mm_movemask_ps(unsure) & 7) == 0;
 }
 
-// The floats that the long double source position rounds to, from the
-// double position v that lies within e of it in each lane; false when the
-// neighbourhood of v holds a float rounding boundary. Rounding is monotonic,
-// so when both ends of [v - e, v + e] round to one float, every value
-// between them does. The caller makes e hold both evaluations' errors and
-// the rounding of v +- e itself.
-inline bool DecidedFloats(D2 v, D2 e, float& sx, float& sy) {
-  const F2 f = __builtin_convertvector(v, F2);
-  const I2 same = (__builtin_convertvector(v - e, F2) == f) & (__builtin_convertvector(v + e, F2) == f);
-  sx = f[0], sy = f[1];
-  return same[0] & same[1];
+// The floats that the long double source position rounds to, in the two
+// low lanes of f, from the double position v that lies within e of it in
+// each lane; false when the neighbourhood of v holds a float rounding
+// boundary. Rounding is monotonic, so when both ends of [v - e, v + e]
+// round to one float, every value between them does. The caller makes e
+// hold both evaluations' errors and the rounding of v +- e itself.
+inline bool DecidedFloats(D2 v, D2 e, F4& f) {
+  f = _mm_cvtpd_ps(v);
+  const __m128 same = _mm_and_ps(_mm_cmpeq_ps(_mm_cvtpd_ps(_mm_sub_pd(v, e)), f),
+                                 _mm_cmpeq_ps(_mm_cvtpd_ps(_mm_add_pd(v, e)), f));
+  return (_mm_movemask_ps(same) & 3) == 3;
 }
 
 }  // namespace turn_rounding

@@ -169,19 +169,26 @@ TEST(FreeTurnRounding, BytesAreDecidedOnlyAwayFromHalves) {
 
 TEST(FreeTurnRounding, PositionsAreDecidedOnlyAwayFromFloatRoundingBoundaries) {
   using turn_rounding::D2;
-  using turn_rounding::DecidedFloats;
+  using turn_rounding::F4;
   const double mid = 1 + 0x1p-24;  // halfway between 1 and the next float
   const D2 e = {1e-12, 1e-12};
+  auto decided = [](D2 v, D2 e, float* sx = nullptr, float* sy = nullptr) {
+    F4 f;
+    const bool ok = turn_rounding::DecidedFloats(v, e, f);
+    if (sx) *sx = f[0];
+    if (sy) *sy = f[1];
+    return ok;
+  };
   float sx = 0, sy = 0;
-  EXPECT_TRUE(DecidedFloats(D2{1.0, -3.0}, e, sx, sy));
+  EXPECT_TRUE(decided(D2{1.0, -3.0}, e, &sx, &sy));
   EXPECT_EQ(sx, 1.0f);
   EXPECT_EQ(sy, -3.0f);
-  EXPECT_FALSE(DecidedFloats(D2{mid, 2}, e, sx, sy));
-  EXPECT_FALSE(DecidedFloats(D2{2, mid + 1e-13}, e, sx, sy));
-  EXPECT_FALSE(DecidedFloats(D2{-mid + 1e-13, 2}, e, sx, sy));
-  EXPECT_TRUE(DecidedFloats(D2{mid + 1e-11, 2}, e, sx, sy));
+  EXPECT_FALSE(decided(D2{mid, 2}, e));
+  EXPECT_FALSE(decided(D2{2, mid + 1e-13}, e));
+  EXPECT_FALSE(decided(D2{-mid + 1e-13, 2}, e));
+  EXPECT_TRUE(decided(D2{mid + 1e-11, 2}, e, &sx));
   EXPECT_EQ(sx, std::nextafter(1.0f, 2.0f));
-  EXPECT_FALSE(DecidedFloats(D2{0x1p-150, 0}, D2{1e-60, 1e-60}, sx, sy));  // halfway between 0 and the least float
+  EXPECT_FALSE(decided(D2{0x1p-150, 0}, D2{1e-60, 1e-60}));  // halfway between 0 and the least float
 }
 
 TEST(RowBands, AsManyWorkersAsProcessorsTheProgramMayUse) {

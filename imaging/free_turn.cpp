@@ -131,6 +131,9 @@ void FreeTurn::Rows(const Bitmap& src, Bitmap& result, const uint8_t* fillRow, i
   const double X0 = minX_;
   const D2 slope = _mm_setr_pd(c_, -double(s_));
   const D2 e = _mm_set1_pd(extent_ * 0x1p-49);
+  // In locals: the bytes written could alias members, which would then be
+  // read again for every pixel.
+  const int w = w_, h = h_, nw = nw_;
   const uint8_t* base = src.Empty() ? nullptr : src.ScanLine(0);
   const ptrdiff_t stride = ptrdiff_t(src.Stride());
   // For the pixels that the float blend cannot decide: their four
@@ -161,7 +164,7 @@ void FreeTurn::Rows(const Bitmap& src, Bitmap& result, const uint8_t* fillRow, i
       // The four neighbours: inside the picture, or the fill colour where the
       // padded picture has its frame.
       const uint8_t *p00, *p10, *p01, *p11;
-      if (unsigned(x0) < unsigned(w_ - 1) && unsigned(yt) < unsigned(h_ - 1)) {
+      if (unsigned(x0) < unsigned(w - 1) && unsigned(yt) < unsigned(h - 1)) {
         p00 = base + yt * stride + 3 * ptrdiff_t(x0);
         p10 = p00 + 3, p01 = p00 + stride, p11 = p01 + 3;
       } else {
@@ -170,8 +173,8 @@ void FreeTurn::Rows(const Bitmap& src, Bitmap& result, const uint8_t* fillRow, i
           continue;
         }
         auto at = [&](int xi, int yi) {
-          return unsigned(xi) < unsigned(w_) && unsigned(yi) < unsigned(h_) ? base + yi * stride + 3 * ptrdiff_t(xi)
-                                                                            : fillRow;
+          return unsigned(xi) < unsigned(w) && unsigned(yi) < unsigned(h) ? base + yi * stride + 3 * ptrdiff_t(xi)
+                                                                          : fillRow;
         };
         p00 = at(x0, yt), p10 = at(x0 + 1, yt), p01 = at(x0, yt + 1), p11 = at(x0 + 1, yt + 1);
       }
@@ -202,9 +205,11 @@ void FreeTurn::Rows(const Bitmap& src, Bitmap& result, const uint8_t* fillRow, i
       }
       const __m128i packed = _mm_packs_epi32(__m128i(bytes), __m128i(bytes));
       const uint32_t word = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
-      std::memcpy(out, &word, 3);
+      const uint16_t blueGreen = uint16_t(word);
+      std::memcpy(out, &blueGreen, 2);
+      out[2] = uint8_t(word >> 16);
     }
-    std::memcpy(row + 3 * size_t(xb), fillRow, 3 * size_t(nw_ - xb));
+    std::memcpy(row + 3 * size_t(xb), fillRow, 3 * size_t(nw - xb));
   }
 }
 

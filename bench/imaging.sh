@@ -9,8 +9,8 @@
 # their development packages (through sudo when not root) and
 # tools/install-deps.sh does not.
 #
-# usage: bench/imaging.sh [work folder] [resample|rotate|rotate-vips|jpeg|thumbs|camera]...
-# (rotate-vips: only the free rotation beside libvips)
+# usage: bench/imaging.sh [work folder] [resample|resample-vips|rotate|rotate-vips|jpeg|thumbs|camera]...
+# (rotate-vips, resample-vips: only the comparisons with libvips)
 # BENCH_RUNS (default 7) sets how many runs each figure is the best of. The
 # work folder (default build/bench-imaging) keeps the generated JPEGs, about
 # 150 MB, between runs.

@@ -355,7 +355,7 @@ struct VipsPicture {
 };
 #endif
 
-// The free turn of the photo size beside libvips, at one core and at
+// The free turn of a 12-megapixel photo beside libvips, at one core and at
 // four: the two take turns run by run and each figure is the median, so
 // that both see the same load on a shared machine.
 void RotateVipsSection(int runs) {

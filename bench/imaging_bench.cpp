@@ -1,6 +1,6 @@
 // Imaging benchmark, run by hand through bench/imaging.sh (see README).
 //
-//   imaging_bench <work folder> [resample|rotate|jpeg|thumbs|camera]...
+//   imaging_bench <work folder> [resample|resample-vips|rotate|rotate-vips|jpeg|thumbs|camera]...
 //
 // Every baseline runs in this same process on the same pixels or bytes in
 // memory, and only the operation itself is timed:
@@ -10,6 +10,10 @@
 // 2. RotateBitmapFree of a 4000x3000 picture by 30 degrees against
 //    ImageMagick's RotateImage by 30 degrees (what `-rotate 30` runs).
 //    Both tables are printed twice: one thread each, then all cores each.
+//    Then by 17.5 degrees against libvips' vips_rotate (bilinear), at one
+//    thread and at four, median of interleaved runs; and nearest, bilinear
+//    and bicubic resampling against libvips' vips_affine with the same
+//    interpolator, likewise.
 // 3. ReadJpeg of a 24-megapixel JPEG against TurboJPEG decoding the same
 //    bytes to the same blue-green-red pixels (checked equal).
 // 4. DrawThumbnailCell over a folder of JPEGs of 12 megapixels against
@@ -21,6 +25,10 @@
 // Each figure is the best of several runs. The baselines are compiled in
 // when their development packages were found (bench/imaging.sh installs
 // them); otherwise their columns say n/a.
+// libvips' GLib headers before Qt's, whose `signals` macro they would trip over.
+#ifdef HAVE_VIPS
+#include <vips/vips.h>
+#endif
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -300,6 +308,149 @@ void RotateSection(const Threads& threads, int runs) {
 #endif
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+#ifdef HAVE_VIPS
+// libvips' image of the same pixels, made once outside the timing; each
+// operation is written out whole to memory, so that every pixel is computed.
+struct VipsPicture {
+  VipsImage* in = nullptr;
+  std::vector<uint8_t> packed;
+  int width = 0, height = 0;  // of the last result
+  explicit VipsPicture(const Bitmap& b) : packed(size_t(b.Width()) * size_t(b.Height()) * 3) {
+    for (int y = 0; y < b.Height(); ++y)
+      std::memcpy(packed.data() + size_t(y) * size_t(b.Width()) * 3, b.ScanLine(y), size_t(b.Width()) * 3);
+    in = vips_image_new_from_memory(packed.data(), packed.size(), b.Width(), b.Height(), 3, VIPS_FORMAT_UCHAR);
+  }
+  ~VipsPicture() {
+    if (in) g_object_unref(in);
+  }
+  VipsPicture(const VipsPicture&) = delete;
+  VipsPicture& operator=(const VipsPicture&) = delete;
+  bool Write(VipsImage* out) {
+    size_t bytes = 0;
+    void* mem = vips_image_write_to_memory(out, &bytes);
+    width = vips_image_get_width(out), height = vips_image_get_height(out);
+    g_object_unref(out);
+    g_free(mem);
+    return mem != nullptr;
+  }
+  // vips_rotate with its bilinear interpolator.
+  bool Turn(double angle) {
+    VipsImage* out = nullptr;
+    if (vips_rotate(in, &out, angle, "interpolate", vips_interpolate_bilinear_static(), nullptr) != 0) return false;
+    return Write(out);
+  }
+  // vips_affine scaling with an interpolator: like ours, each target pixel
+  // interpolates the source at its position, without averaging over areas.
+  bool Scale(double sx, double sy, VipsInterpolate* how) {
+    VipsImage* out = nullptr;
+    if (vips_affine(in, &out, sx, 0, 0, sy, "interpolate", how, nullptr) != 0) return false;
+    return Write(out);
+  }
+};
+#endif
+
+// The free turn of a 12-megapixel photo beside libvips, at one core and at
+// four: the two take turns run by run and each figure is the median, so
+// that both see the same load on a shared machine.
+void RotateVipsSection(int runs) {
+  constexpr float kAngle = 17.5f;
+  const Bitmap src = Scene(4000, 3000, 17);
+  std::printf("\nfree rotation 4000x3000 by %g degrees against libvips (vips_rotate, bilinear), median of %d "
+              "interleaved runs\n",
+              double(kAngle), runs);
+#ifdef HAVE_VIPS
+  VipsPicture vips(src);
+#endif
+  const unsigned usable = UsableProcessors();
+  for (const unsigned threads : {1u, std::min(4u, usable)}) {
+    SetRowBandLimit(threads);
+#ifdef HAVE_VIPS
+    vips_concurrency_set(int(threads));
+#endif
+    std::vector<double> ours, theirs;
+    Bitmap b;
+    bool ok = true;
+    for (int i = 0; i < runs; ++i) {
+      b = src;
+      ours.push_back(Best(1, [&] { ok = RotateBitmapFree(b, 0, kAngle) && ok; }).wall);
+#ifdef HAVE_VIPS
+      theirs.push_back(Best(1, [&] { ok = vips.Turn(kAngle) && ok; }).wall);
+#endif
+    }
+    std::printf("  %u thread%s: ours %dx%d %.1f ms", threads, threads == 1 ? " " : "s", b.Width(), b.Height(),
+                Median(ours) * 1e3);
+#ifdef HAVE_VIPS
+    std::printf("   libvips %dx%d %.1f ms   ours/libvips time %.2f%s\n", vips.width, vips.height, Median(theirs) * 1e3,
+                Median(ours) / Median(theirs), ok ? "" : "   (a run FAILED)");
+#else
+    std::printf("   libvips n/a\n");
+#endif
+  }
+  SetRowBandLimit(0);
+}
+
+// Resampling beside libvips' vips_affine with the matching interpolator, at
+// one thread and at four, median of interleaved runs.
+void ResampleVipsSection(int runs) {
+  struct Size {
+    int w, h, nw, nh;
+  } const sizes[] = {{4000, 3000, 1000, 750}, {4000, 3000, 8000, 6000}, {1000, 750, 4000, 3000}};
+  struct Filter {
+    imaging::ResampleFilter id;
+    const char* name;
+    const char* vips;
+  } const filters[] = {{rfNearest, "nearest", "nearest"}, {rfBilinear, "bilinear", "bilinear"},
+                       {rfBicubic, "bicubic", "bicubic"}};
+  std::printf("\nresampling against libvips (vips_affine with the same interpolator), ms, median of %d interleaved "
+              "runs\n",
+              runs);
+  const unsigned usable = UsableProcessors();
+  for (const Size& z : sizes) {
+    const Bitmap src = Scene(z.w, z.h, 23);
+#ifdef HAVE_VIPS
+    VipsPicture vips(src);
+#endif
+    for (const unsigned threads : {1u, std::min(4u, usable)}) {
+      SetRowBandLimit(threads);
+#ifdef HAVE_VIPS
+      vips_concurrency_set(int(threads));
+#endif
+      for (const Filter& f : filters) {
+        std::vector<double> ours, theirs;
+        Bitmap b;
+        bool ok = true;
+#ifdef HAVE_VIPS
+        VipsInterpolate* how = vips_interpolate_new(f.vips);
+#endif
+        for (int i = 0; i < runs; ++i) {
+          b = src;
+          ours.push_back(Best(1, [&] { ok = ResampleBitmap(b, z.nw, z.nh, f.id) && ok; }).wall);
+#ifdef HAVE_VIPS
+          theirs.push_back(
+              Best(1, [&] { ok = vips.Scale(double(z.nw) / z.w, double(z.nh) / z.h, how) && ok; }).wall);
+#endif
+        }
+        std::printf("  %dx%d -> %dx%d %-8s %u thread%s: ours %7.1f", z.w, z.h, z.nw, z.nh, f.name, threads,
+                    threads == 1 ? " " : "s", Median(ours) * 1e3);
+#ifdef HAVE_VIPS
+        g_object_unref(how);
+        std::printf("   libvips %7.1f (%dx%d)   ours/libvips time %.2f%s\n", Median(theirs) * 1e3, vips.width,
+                    vips.height, Median(ours) / Median(theirs), ok ? "" : "   (a run FAILED)");
+#else
+        std::printf("   libvips n/a\n");
+#endif
+      }
+    }
+  }
+  SetRowBandLimit(0);
+}
+
 #ifdef HAVE_TURBOJPEG
 // TurboJPEG's decoding of the bytes. It writes into a bitmap of ours, so that
 // both sides get the same kind of memory (our large buffers take huge pages,
@@ -424,7 +575,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: imaging_bench <work folder> [resample|rotate|jpeg|thumbs|camera]...\n");
+    std::fprintf(stderr, "usage: imaging_bench <work folder> [resample|resample-vips|rotate|rotate-vips|jpeg|thumbs|camera]...\n");
     return 2;
   }
   const fs::path work = argv[1];
@@ -443,11 +594,18 @@ int main(int argc, char** argv) {
 #else
   std::printf("ImageMagick not compiled in (bench/imaging.sh installs libmagick++-dev)\n");
 #endif
+#ifdef HAVE_VIPS
+  if (VIPS_INIT(argv[0]) != 0) return 1;
+  vips_cache_set_max(0);  // every run computes its turn afresh
+  std::printf("libvips %s\n", vips_version_string());
+#else
+  std::printf("libvips not compiled in (bench/imaging.sh installs libvips-dev)\n");
+#endif
 #ifndef HAVE_TURBOJPEG
   std::printf("TurboJPEG not compiled in (bench/imaging.sh installs libturbojpeg0-dev)\n");
 #endif
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::printf("cores: %u   load average at start: %s   best of %d runs\n", cores, LoadAverage().c_str(), runs);
+  const unsigned cores = UsableProcessors();
+  std::printf("usable processors: %u   load average at start: %s   best of %d runs\n", cores, LoadAverage().c_str(), runs);
   // Ratios above 1: ours is faster.
   for (const Threads t : {Threads{1, 1}, Threads{cores, cores}}) {
     if (!want("resample") && !want("rotate")) break;
@@ -458,6 +616,8 @@ int main(int argc, char** argv) {
     if (want("rotate")) RotateSection(t, runs);
   }
   SetThreads(Threads{cores, cores});
+  if (want("rotate") || want("rotate-vips")) RotateVipsSection(runs);
+  if (want("resample") || want("resample-vips")) ResampleVipsSection(runs);
   if (want("jpeg")) JpegSection(work, runs);
   if (want("thumbs")) ThumbnailSection(work, runs);
   if (want("camera")) CameraJpegSection(work, runs);
@@ -465,6 +625,9 @@ int main(int argc, char** argv) {
   std::printf("\nload average at end: %s\n", LoadAverage().c_str());
 #ifdef HAVE_MAGICKCORE
   MagickCoreTerminus();
+#endif
+#ifdef HAVE_VIPS
+  vips_shutdown();
 #endif
   return 0;
 }

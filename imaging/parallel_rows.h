@@ -1,7 +1,9 @@
 // Splits the rows 0 .. rows - 1 of an output picture into bands over the
-// available cores. Each band is computed by the same code as a single pass
+// processors the program may run on. Each band is computed by the same code as a single pass
 // would use, so the result does not depend on the number of threads.
 #pragma once
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +15,7 @@
 
 namespace imaging {
 
-// Most bands run at once; 0 (the default) means one per core.
+// Most bands run at once; 0 (the default) means one per usable processor.
 inline std::atomic<unsigned> rowBandLimit{0};
 inline void SetRowBandLimit(unsigned bands) { rowBandLimit = bands; }
 
@@ -21,9 +23,21 @@ inline void SetRowBandLimit(unsigned bands) { rowBandLimit = bands; }
 // operations of the whole picture; small pictures stay on the calling thread.
 // An exception in any band (running out of memory, say) comes back to the
 // caller once every band has ended; with several, the first band's wins.
-// How many bands may run at once: the cores, within the limit.
+// The processors this program may run on: its affinity mask, which taskset,
+// a container's cpuset or a user's cgroup narrows, and not every processor of
+// the machine. Asked on every call, so a mask changed meanwhile counts.
+inline unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  // More processors than a cpu_set_t holds: the machine's count serves.
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// How many bands may run at once: the usable processors, within the limit.
+// Every parallel loop of the kit asks here.
 inline unsigned RowBandThreads() {
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = UsableProcessors();
   if (const unsigned limit = rowBandLimit; limit != 0) threads = std::min(threads, limit);
   return threads;
 }

@@ -1,6 +1,10 @@
 // Free rotation with bilinear edges against a fill colour; the arithmetic is
 // FreeTurn's (free_turn.h).
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "imaging/bitmap_ops.h"
 #include "imaging/free_turn.h"
@@ -14,21 +18,22 @@ bool RotateBitmapFree(Bitmap& bmp, Colour FillColor, float Angle) {
   // at a position that is not one.
   if (!std::isfinite(Angle)) throw FloatInvalidOperation();
   const FreeTurn turn(bmp.Width(), bmp.Height(), Angle);
-  // One pixel of fill colour round the picture, so that every neighbour read
-  // lies inside and the edges blend into the fill.
-  const Bitmap padded = PadForTurn(bmp, FillColor);
   const int NW = turn.ResultWidth(), NH = turn.ResultHeight();
-  Bitmap output(NW, NH, PixelFormat::pf24bit);
+  // Every pixel of the result is written exactly once below.
+  Bitmap output = Bitmap::Unfilled(NW, NH, PixelFormat::pf24bit);
   const uint8_t px[3] = {BlueOf(FillColor), GreenOf(FillColor), RedOf(FillColor)};
-  // Output rows are independent; bands of them run on all cores.
-  ForEachRowBand(NH, uint64_t(NW) * uint64_t(NH) * 12, [&](int ya, int yb) {
-    for (int y = ya; y < yb; ++y) {
-      uint8_t* out = output.ScanLine(y);
-      for (int x = 0; x < NW; ++x, out += 3) {
-        out[0] = px[0], out[1] = px[1], out[2] = px[2];
-        turn.Pixel(padded, x, y, out);
-      }
-    }
+  std::vector<uint8_t> fillRow(3 * size_t(NW));
+  for (size_t i = 0; i < fillRow.size(); i += 3) std::memcpy(&fillRow[i], px, 3);
+  // The picture is read as if framed by one pixel of fill colour, so that the
+  // edges blend into the fill. Output rows are independent. The turned picture covers some rows more
+  // than others, so the threads take blocks of rows as they come free.
+  constexpr int kBlock = 8;
+  const int blocks = (NH + kBlock - 1) / kBlock;
+  std::atomic<int> next{0};
+  const int threads = int(std::min<unsigned>(RowBandThreads(), unsigned(std::max(1, blocks))));
+  ForEachRowBand(threads, uint64_t(NW) * uint64_t(NH) * 12, [&](int, int) {
+    for (int b; (b = next.fetch_add(1)) < blocks;)
+      turn.Rows(bmp, output, fillRow.data(), b * kBlock, std::min(NH, (b + 1) * kBlock));
   });
   bmp = std::move(output);
   return true;

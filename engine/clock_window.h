@@ -51,22 +51,6 @@ struct TImage {
   // changed from the background fill; unknown (the whole picture) until the
   // first drawing.
   std::optional<QRegion> Drawn;
-  // Drawings of a hand kept for reuse: a hand that comes back to a place it
-  // was drawn at (the second hand, once a minute) has its pixels copied in
-  // instead of drawn again. Each holds what the drawing covered and its
-  // pixels there; outside, the picture is the background fill. They are all
-  // of one polygon about one centre, so the angle stands for the points.
-  struct Stamp {
-    long double Phi = 0;
-    std::array<uint32_t, 6> Style{};
-    QRegion Covered;
-    std::vector<uint8_t> Runs;  // its pixels there: length, colour, length, colour, ...
-    std::vector<uint32_t> Colours;
-  };
-  std::vector<Stamp> Stamps;
-  size_t NextStamp = 0;  // the one replaced next once they are all in use
-  HandPolygon StampPolygon;  // what the stamps are drawings of, and about where
-  QPoint StampCentre;
   // The picture's canvas; an image without a picture gets a bitmap of its
   // own size first.
   imaging::Canvas& Canvas();
@@ -203,8 +187,7 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   imaging::Bitmap DrawDigitalText(int style, const std::string& text) const;
   void DrawHourHand(double h);
   void DrawMinuteHand(double q);
-  // Kept says the drawing may come back (a whole second in the normal mode).
-  void DrawSecondHand(double s, bool kept = false);
+  void DrawSecondHand(double s);
 
   // The alarm sound of AlarmSoundIndex into memory (index 0: none, the old
   // sound stays); raises the resource error for an index without a sound.
@@ -299,7 +282,7 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   void StopWorkers();
   void Layout();
   void ApplyPosition();
-  void DrawHand(TImage& img, const HandPolygon& poly, long double phi, imaging::Colour fill, bool disc, bool kept = false);
+  void DrawHand(TImage& img, const HandPolygon& poly, long double phi, imaging::Colour fill, bool disc);
   QRegion HandBounds(const std::vector<imaging::Point>& pts, bool disc) const;
   void ShowTime(uint16_t h, uint16_t m, uint16_t s);
   // Everything is to be composed anew; or only a region of the window.

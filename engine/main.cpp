@@ -1,11 +1,7 @@
 // The clock engine: every clock program runs this with its clock data
 // appended to the program file.
-#include <QAccessible>
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
-#include <QImage>
-#include <QPixmap>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -20,7 +16,6 @@
 #include <thread>
 
 #include "engine/clock_window.h"
-#include "imaging/picture_io.h"
 #include "platform/app_setup.h"
 
 namespace {
@@ -65,35 +60,13 @@ void Watchdog() {
 
 int main(int argc, char** argv) {
   platform::PreferX11UnderWayland();
-  platform::AvoidMissingBusLauncher();
-  // The clock wakes at every tick, and Qt's own event dispatcher costs less
-  // per wake-up than the GLib one; the clock shows no GTK dialog that would
-  // need GLib's loop. The user's own choice stands, and programs the clock
-  // starts (the home page's browser) do not inherit ours.
-  const bool dispatcherChosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
-  if (!dispatcherChosen) qputenv("QT_NO_GLIB", "1");
   QApplication app(argc, argv);
-  if (!dispatcherChosen) qunsetenv("QT_NO_GLIB");
-  // The accessibility bridge, which the window's first show would set up,
-  // is set up now. It reaches the session bus from a thread of its own and,
-  // where a bus launcher is installed but no bus named, starts a child
-  // process to find the bus; every page the clock has when that child is
-  // made costs a fault at its next write, so it is made before the clock's
-  // pictures exist, while the clock goes on starting.
-  QAccessible::isActive();
   platform::InstallQtJapaneseTranslations(app);
   // The application title, for the error boxes; not a display name, which the
   // desktop would append to every window caption.
   QApplication::setApplicationName(QStringLiteral("Dravenna"));
   QApplication::setQuitOnLastWindowClosed(true);
-  // Read by libpng: the toolkit's image reader loads every image plugin
-  // first, which costs the start as much as the clock's whole dial.
-  QFile iconFile(QStringLiteral(":/ICON/tolvane-64.png"));
-  if (iconFile.open(QIODevice::ReadOnly)) {
-    const QByteArray png = iconFile.readAll();
-    const QImage icon = imaging::ReadPngImage(reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size()));
-    if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-  }
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/ICON/tolvane-64.png")));
 
   engine::TFormMain* window = nullptr;
   bool terminated = false;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "engine/ntp_owner.h"
 #include "engine/sntp_client.h"
 #include "imaging/bitmap.h"
+#include "platform/ini_sections.h"
 #include "platform/layered_window.h"
 
 class QAction;
@@ -72,6 +74,9 @@ class ClockHandOffs {
   virtual bool MessageWindowAlive() = 0;
   virtual void StopAlarmSound() = 0;
   virtual void StartNtpSync() = 0;
+  // Ends what the workers are doing (a ringing sound, a synchronisation
+  // waiting for its answer) and waits for them to end.
+  virtual void StopWorkers() {}
 };
 
 struct ClockEnvironment {
@@ -197,8 +202,15 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
 
   // Settings file.
   void LoadClockSettings();
+  // On the window's thread; called on another thread (the synchronisation
+  // worker), the write is handed to the window's thread.
   void SaveClockConfig() override;
   void SaveAlarmSettings() override;
+  // From any thread, for ending the program when the window's thread is
+  // stuck: writes CONFIG as that thread last recorded it (at its last tick
+  // or write), unless the settings were written at the end already. A write
+  // in progress is waited for up to `wait`.
+  void WriteRecordedConfig(std::chrono::milliseconds wait);
 
   // The NTP result text; the synchronisation worker writes it from its thread.
   std::string NtpResult() const;
@@ -311,7 +323,14 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   StartupStep startupReached_ = StartupStep::None;
   std::string startupError_;
   mutable std::mutex resultMutex_;  // guards ntpResult_ and NtpHosts
-  std::mutex saveMutex_;            // one CONFIG writer at a time
+  std::timed_mutex saveMutex_;      // one settings writer at a time
+  // CONFIG as the window's thread last saw it, for WriteRecordedConfig.
+  std::vector<platform::IniEntry> ConfigKeys() const;
+  void RecordConfig(const std::vector<platform::IniEntry>& keys);
+  std::mutex recordMutex_;
+  std::vector<platform::IniEntry> recordedConfig_;
+  // The settings have been written at the end (or are being written).
+  std::atomic<bool> finalWritten_{false};
   std::string ntpResult_;
   QImage frame_;
   QImage base_;  // the cream window with the background and frame pictures

@@ -97,6 +97,8 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
 
 void UdpSocket::Open(int family) {
   Close();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (aborted_) throw SocketError("The UDP socket was closed");
   const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (fd < 0) throw SocketError(ErrnoText("Cannot open a UDP socket", errno));
   fd_ = fd;
@@ -104,14 +106,23 @@ void UdpSocket::Open(int family) {
 }
 
 void UdpSocket::Close() {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   family_ = 0;
   peer_ = UdpAddress{};
 }
 
+void UdpSocket::Abort() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  aborted_ = true;
+  // Wakes a poll on the socket; the descriptor itself is closed by its own
+  // thread.
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
 void UdpSocket::Connect(const UdpAddress& peer) {
-  if (fd_ < 0) throw SocketError("UDP connect on a closed socket");
+  if (fd_ < 0 || aborted_) throw SocketError("UDP connect on a closed socket");
   int rc;
   do {
     rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&peer.storage), peer.length);
@@ -121,7 +132,7 @@ void UdpSocket::Connect(const UdpAddress& peer) {
 }
 
 void UdpSocket::Send(const void* data, std::size_t size) {
-  if (fd_ < 0) throw SocketError("UDP send on a closed socket");
+  if (fd_ < 0 || aborted_) throw SocketError("UDP send on a closed socket");
   ssize_t sent;
   do {
     sent = ::send(fd_, data, size, 0);
@@ -132,9 +143,9 @@ void UdpSocket::Send(const void* data, std::size_t size) {
 
 std::optional<std::size_t> UdpSocket::ReceiveFrom(void* buffer, std::size_t capacity, UdpAddress& from,
                                                   int timeoutMs) {
-  if (fd_ < 0) throw SocketError("UDP receive on a closed socket");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
+    if (fd_ < 0 || aborted_) throw SocketError("UDP receive on a closed socket");
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     pollfd p{fd_, POLLIN, 0};

@@ -1,0 +1,56 @@
+// Where the pixels of every picture of the kit live.
+//
+// A large buffer (a photo) is allocated aligned to 2 MiB with a hint that
+// the kernel back it with huge pages: a decoder writes all of it at once,
+// and fresh memory in 4 KiB pages costs a page fault for each, which on these
+// machines took longer than decoding the photo (bench/fresh_memory, figures
+// in bench/README.md). Smaller buffers come from operator new.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+class QImage;
+
+namespace imaging {
+
+namespace detail {
+
+// Raises std::bad_alloc when the memory is not to be had. FreePixels takes
+// the size the buffer was allocated with.
+void* AllocatePixels(size_t bytes);
+void FreePixels(void* p, size_t bytes) noexcept;
+
+// Growing a buffer leaves the new bytes uninitialised, for readers that
+// write every row anyway.
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+using PixelBuffer = std::vector<uint8_t, PixelAllocator<uint8_t>>;
+
+}  // namespace detail
+
+// A QImage of 32 bits a pixel (format is a QImage::Format of that depth) in
+// pixel memory; contents undefined. A null image when the size is empty or
+// the memory is not to be had.
+QImage NewPixelImage(int width, int height, int format);
+
+}  // namespace imaging

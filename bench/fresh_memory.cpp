@@ -8,8 +8,11 @@
 //   hint + threads      the hint with its pages faulted in over all cores first
 //   AllocatePixels      what this build's pixel buffers do
 // Prints the median of each and its ratio to the baseline (below 1 = faster).
+// Before each, the program waits as a user does before opening a photo: on a
+// virtual machine the host takes back memory freed meanwhile, and faulting it
+// in again costs far more than memory still at hand.
 //
-//   fresh_memory [runs]   (default 15)
+//   fresh_memory [runs] [seconds of waiting]   (default 7 and 3)
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -77,9 +80,10 @@ std::string LoadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  std::printf("cores: %u   load average at start: %s   median of %d runs\n", std::thread::hardware_concurrency(),
-              LoadAverage().c_str(), runs);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const double pause = argc > 2 ? std::max(0.0, std::atof(argv[2])) : 3.0;
+  std::printf("cores: %u   load average at start: %s   median of %d runs, %.1f s of waiting before each\n",
+              std::thread::hardware_concurrency(), LoadAverage().c_str(), runs, pause);
   for (const auto& [w, h] : {std::pair{4000, 3000}, std::pair{8000, 6000}}) {
     const size_t bytes = size_t(w) * size_t(h) * 3;
     std::vector<Way> ways = {
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
     };
     for (int r = 0; r < runs; ++r)
       for (Way& way : ways) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(pause));
         const auto t0 = std::chrono::steady_clock::now();
         void* p = way.allocate(bytes);
         std::memset(p, 0x80, bytes);

@@ -2,35 +2,13 @@
 
 #include <QImage>
 
-#include <sys/mman.h>
-
-#include <cstdlib>
-
 namespace imaging {
 
 namespace detail {
 
-namespace {
-constexpr size_t kHugePage = size_t(2) << 20;
-// From about two megapixels at 24 bits: a photo, never a dial or a hand.
-constexpr size_t kHugeFrom = size_t(8) << 20;
-}  // namespace
+void* AllocatePixels(size_t bytes) { return ::operator new(bytes); }
 
-void* AllocatePixels(size_t bytes) {
-  if (bytes < kHugeFrom) return ::operator new(bytes);
-  const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void* p = std::aligned_alloc(kHugePage, rounded);
-  if (!p) throw std::bad_alloc();
-  madvise(p, rounded, MADV_HUGEPAGE);  // a hint; without it plain pages serve
-  return p;
-}
-
-void FreePixels(void* p, size_t bytes) noexcept {
-  if (bytes >= kHugeFrom)
-    std::free(p);
-  else
-    ::operator delete(p);
-}
+void FreePixels(void* p, size_t bytes) noexcept { ::operator delete(p, bytes); }
 
 }  // namespace detail
 

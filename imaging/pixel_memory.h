@@ -1,10 +1,12 @@
 // Where the pixels of every picture of the kit live.
 //
-// A large buffer (a photo) is allocated aligned to 2 MiB with a hint that
-// the kernel back it with huge pages: a decoder writes all of it at once,
-// and fresh memory in 4 KiB pages costs a page fault for each, which on these
-// machines took longer than decoding the photo (bench/fresh_memory, figures
-// in bench/README.md). Smaller buffers come from operator new.
+// Plain pages from operator new, large pictures included. On these machines
+// (virtual ones) a huge-page hint made a photo's fresh pixels two to three
+// times dearer once the program had waited a few seconds, as it does while
+// the user chooses a file.
+// Faulting the pages in over several threads first saved at most 30 ms on a
+// 48-megapixel picture. bench/fresh_memory measures both; figures in
+// bench/README.md.
 #pragma once
 
 #include <cstddef>

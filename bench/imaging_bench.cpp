@@ -298,9 +298,7 @@ void RotateSection(const Threads& threads, int runs) {
 
 #ifdef HAVE_TURBOJPEG
 // TurboJPEG's decoding of the bytes. It writes into a bitmap of ours, so that
-// both sides get the same kind of memory (our large buffers take huge pages,
-// which saves most of the page faults of a fresh picture) and only the
-// decoding differs.
+// both sides get the same kind of memory and only the decoding differs.
 struct TurboDecoder {
   tjhandle handle = tjInitDecompress();
   ~TurboDecoder() { tjDestroy(handle); }

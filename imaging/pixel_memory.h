@@ -3,10 +3,9 @@
 // Plain pages from operator new, large pictures included. On these machines
 // (virtual ones) a huge-page hint made a photo's fresh pixels two to three
 // times dearer once the program had waited a few seconds, as it does while
-// the user chooses a file.
-// Faulting the pages in over several threads first saved at most 30 ms on a
-// 48-megapixel picture. bench/fresh_memory measures both; figures in
-// bench/README.md.
+// the user chooses a file; faulting the pages in over several threads first
+// saved at most 30 ms on a 48-megapixel picture. bench/fresh_memory measures
+// both; figures in bench/README.md.
 #pragma once
 
 #include <cstddef>
@@ -15,16 +14,14 @@
 #include <utility>
 #include <vector>
 
-class QImage;
-
 namespace imaging {
 
 namespace detail {
 
 // Raises std::bad_alloc when the memory is not to be had. FreePixels takes
 // the size the buffer was allocated with.
-void* AllocatePixels(size_t bytes);
-void FreePixels(void* p, size_t bytes) noexcept;
+inline void* AllocatePixels(size_t bytes) { return ::operator new(bytes); }
+inline void FreePixels(void* p, size_t bytes) noexcept { ::operator delete(p, bytes); }
 
 // Growing a buffer leaves the new bytes uninitialised, for readers that
 // write every row anyway.
@@ -49,10 +46,5 @@ struct PixelAllocator {
 using PixelBuffer = std::vector<uint8_t, PixelAllocator<uint8_t>>;
 
 }  // namespace detail
-
-// A QImage of 32 bits a pixel (format is a QImage::Format of that depth) in
-// pixel memory; contents undefined. A null image when the size is empty or
-// the memory is not to be had.
-QImage NewPixelImage(int width, int height, int format);
 
 }  // namespace imaging

@@ -18,10 +18,9 @@ namespace imaging {
 
 namespace detail {
 
-// Raises std::bad_alloc when the memory is not to be had. FreePixels takes
-// the size the buffer was allocated with.
+// Raises std::bad_alloc when the memory is not to be had.
 inline void* AllocatePixels(size_t bytes) { return ::operator new(bytes); }
-inline void FreePixels(void* p, size_t bytes) noexcept { ::operator delete(p, bytes); }
+inline void FreePixels(void* p, size_t /*bytes*/) noexcept { ::operator delete(p); }
 
 // Growing a buffer leaves the new bytes uninitialised, for readers that
 // write every row anyway.

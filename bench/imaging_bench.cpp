@@ -1,6 +1,6 @@
 // Imaging benchmark, run by hand through bench/imaging.sh (see README).
 //
-//   imaging_bench <work folder> [resample|resample-vips|rotate|rotate-vips|jpeg|thumbs|camera]...
+//   imaging_bench <work folder> [resample|resample-vips|rotate|rotate-vips|jpeg|thumbs]...
 //
 // Every baseline runs in this same process on the same pixels or bytes in
 // memory, and only the operation itself is timed:
@@ -19,9 +19,6 @@
 // 4. DrawThumbnailCell over a folder of JPEGs of 12 megapixels against
 //    reading and decoding the same files with TurboJPEG (a thumbnail decodes
 //    the whole picture, so the full decode is the floor of its cost).
-// 5. ReadJpeg of an 8000x6000 camera-like JPEG (written by WriteJpeg, as the
-//    maker loads them) against libjpeg alone on the same bytes, on one core
-//    and on all cores (checked equal).
 // Each figure is the best of several runs. The baselines are compiled in
 // when their development packages were found (bench/imaging.sh installs
 // them); otherwise their columns say n/a.
@@ -30,6 +27,8 @@
 #include <vips/vips.h>
 #endif
 #include <QGuiApplication>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +46,6 @@
 
 #include "bench/photo.h"
 #include "imaging/bitmap_ops.h"
-#include "imaging/jpeg_fast.h"
 #include "imaging/parallel_rows.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_loader.h"
@@ -194,6 +192,29 @@ Timing MagickBest(int runs, const MagickImage& src, size_t* outW, size_t* outH, 
 }
 #endif
 
+// Our row bands follow the processors the calling thread may run on: a run
+// of ours at n threads narrows that set to its first n for the call alone,
+// so that the other libraries' threads keep the whole set. 0: no limit.
+unsigned g_ourThreads = 0;
+void SetRowBandLimit(unsigned n) { g_ourThreads = n; }
+
+std::function<void()> Ours(std::function<void()> f) {
+  return [f = std::move(f)] {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    sched_getaffinity(0, sizeof before, &before);
+    cpu_set_t narrowed = before;
+    if (g_ourThreads != 0) {
+      CPU_ZERO(&narrowed);
+      for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && unsigned(kept) < g_ourThreads; ++cpu)
+        if (CPU_ISSET(cpu, &before)) CPU_SET(cpu, &narrowed), ++kept;
+    }
+    sched_setaffinity(0, sizeof narrowed, &narrowed);
+    f();
+    sched_setaffinity(0, sizeof before, &before);
+  };
+}
+
 // ImageMagick caps its thread limit at OpenMP's current maximum, which its
 // own limit of 1 lowers; so OpenMP's is set first.
 void SetThreads(const Threads& t) {
@@ -255,7 +276,7 @@ void ResampleSection(const Threads& threads, int runs) {
       bool ok = true;
       const Timing t = Best(
           runs, [&] { b = src; },  // the call replaces its picture, so each run gets a fresh copy
-          [&] { ok = ResampleBitmap(b, s.nw, s.nh, f.id) && ok; });
+          Ours([&] { ok = ResampleBitmap(b, s.nw, s.nh, f.id) && ok; }));
       if (!ok || b.Width() != s.nw || b.Height() != s.nh) {
         std::printf("  %-9s failed\n", f.name);
         continue;
@@ -290,7 +311,7 @@ void RotateSection(const Threads& threads, int runs) {
   SetThreads(threads);
   const Bitmap src = Scene(4000, 3000, 17);
   Bitmap b;
-  const Timing t = Best(runs, [&] { b = src; }, [&] { RotateBitmapFree(b, 0, 30.0f); });
+  const Timing t = Best(runs, [&] { b = src; }, Ours([&] { RotateBitmapFree(b, 0, 30.0f); }));
   std::printf("\nfree rotation 4000x3000 by 30 degrees, seconds (busy = CPU time / wall time)\n");
   std::printf("  ours         %dx%d  %.3f s  busy %s\n", b.Width(), b.Height(), t.wall, Busy(t).c_str());
 #ifdef HAVE_MAGICKCORE
@@ -378,7 +399,7 @@ void RotateVipsSection(int runs) {
     bool ok = true;
     for (int i = 0; i < runs; ++i) {
       b = src;
-      ours.push_back(Best(1, [&] { ok = RotateBitmapFree(b, 0, kAngle) && ok; }).wall);
+      ours.push_back(Best(1, Ours([&] { ok = RotateBitmapFree(b, 0, kAngle) && ok; })).wall);
 #ifdef HAVE_VIPS
       theirs.push_back(Best(1, [&] { ok = vips.Turn(kAngle) && ok; }).wall);
 #endif
@@ -430,7 +451,7 @@ void ResampleVipsSection(int runs) {
 #endif
         for (int i = 0; i < runs; ++i) {
           b = src;
-          ours.push_back(Best(1, [&] { ok = ResampleBitmap(b, z.nw, z.nh, f.id) && ok; }).wall);
+          ours.push_back(Best(1, Ours([&] { ok = ResampleBitmap(b, z.nw, z.nh, f.id) && ok; })).wall);
 #ifdef HAVE_VIPS
           theirs.push_back(
               Best(1, [&] { ok = vips.Scale(double(z.nw) / z.w, double(z.nh) / z.h, how) && ok; }).wall);
@@ -453,9 +474,7 @@ void ResampleVipsSection(int runs) {
 
 #ifdef HAVE_TURBOJPEG
 // TurboJPEG's decoding of the bytes. It writes into a bitmap of ours, so that
-// both sides get the same kind of memory (our large buffers take huge pages,
-// which saves most of the page faults of a fresh picture) and only the
-// decoding differs.
+// both sides get the same kind of memory and only the decoding differs.
 struct TurboDecoder {
   tjhandle handle = tjInitDecompress();
   ~TurboDecoder() { tjDestroy(handle); }
@@ -491,7 +510,7 @@ void JpegSection(const fs::path& work, int runs) {
   TurboDecoder tj;
 #endif
   for (int i = 0; i < 3 * runs; ++i) {
-    const Timing one = Best(1, [&] { b = ReadJpeg(bytes.data(), bytes.size()); });
+    const Timing one = Best(1, Ours([&] { b = ReadJpeg(bytes.data(), bytes.size()); }));
     if (one.wall < t.wall) t = one;
 #ifdef HAVE_TURBOJPEG
     const Timing other = Best(1, [&] { px = tj.Decode(bytes); });
@@ -510,34 +529,6 @@ void JpegSection(const fs::path& work, int runs) {
 #else
   std::printf("  TurboJPEG  n/a\n");
 #endif
-}
-
-void CameraJpegSection(const fs::path& work, int runs) {
-  const fs::path file = work / "camera_48mp.jpg";
-  if (!fs::exists(file)) WriteFile(file, WriteJpeg(bench::Photo(8000, 6000, 3)));
-  const std::vector<uint8_t> bytes = ReadFile(file);
-  std::printf("\nJPEG 8000x6000 camera-like (48 MP, %.1f MB, 4:2:0, no restart markers), best of %d\n",
-              bytes.size() / 1e6, 3 * runs);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  for (const unsigned threads : {1u, cores}) {
-    SetRowBandLimit(threads);
-    // The two decoders take turns, so that both see the same load.
-    Bitmap ours, theirs;
-    Timing t, l;
-    for (int i = 0; i < 3 * runs; ++i) {
-      const Timing one = Best(1, [&] { ours = ReadJpeg(bytes.data(), bytes.size()); });
-      if (one.wall < t.wall) t = one;
-      const Timing other = Best(1, [&] { theirs = jpeg_fast::ReadWithLibjpeg(bytes.data(), bytes.size()); });
-      if (other.wall < l.wall) l = other;
-    }
-    bool same = ours.Width() == theirs.Width() && ours.Height() == theirs.Height();
-    for (int y = 0; same && y < ours.Height(); ++y)
-      same = std::memcmp(ours.ScanLine(y), theirs.ScanLine(y), size_t(ours.Width()) * 3) == 0;
-    std::printf("  %u thread%s: ReadJpeg %.1f ms (%.1f cores busy)   libjpeg alone %.1f ms   same pixels: %s   "
-                "ratio libjpeg/ours %.2fx\n",
-                threads, threads == 1 ? " " : "s", t.wall * 1e3, t.cpu / t.wall, l.wall * 1e3, same ? "yes" : "NO",
-                l.wall / t.wall);
-  }
 }
 
 void ThumbnailSection(const fs::path& work, int runs) {
@@ -575,7 +566,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: imaging_bench <work folder> [resample|resample-vips|rotate|rotate-vips|jpeg|thumbs|camera]...\n");
+    std::fprintf(stderr, "usage: imaging_bench <work folder> [resample|resample-vips|rotate|rotate-vips|jpeg|thumbs]...\n");
     return 2;
   }
   const fs::path work = argv[1];
@@ -620,7 +611,6 @@ int main(int argc, char** argv) {
   if (want("resample") || want("resample-vips")) ResampleVipsSection(runs);
   if (want("jpeg")) JpegSection(work, runs);
   if (want("thumbs")) ThumbnailSection(work, runs);
-  if (want("camera")) CameraJpegSection(work, runs);
   SetThreads(Threads{cores, cores});
   std::printf("\nload average at end: %s\n", LoadAverage().c_str());
 #ifdef HAVE_MAGICKCORE

@@ -420,7 +420,7 @@ void TFormMain::ComposeBase() {
     // The pictures live on in base_ alone; a window of another size shows
     // them where they were, on the window colour.
     if (base_.size() == size()) return;
-    QImage grown = imaging::NewPixelImage(width(), height(), QImage::Format_RGB32);
+    QImage grown = QImage(size(), QImage::Format_RGB32);
     grown.fill(ToRgb(kWindowColour));
     const int w = std::min(width(), base_.width());
     for (int y = 0; y < std::min(height(), base_.height()); ++y)
@@ -428,7 +428,7 @@ void TFormMain::ComposeBase() {
     base_ = std::move(grown);
     return;
   }
-  if (base_.size() != size()) base_ = imaging::NewPixelImage(width(), height(), QImage::Format_RGB32);
+  if (base_.size() != size()) base_ = QImage(size(), QImage::Format_RGB32);
   base_.fill(ToRgb(kWindowColour));
   if (!Placed()) return;
   DrawImageInto(base_, ImageBG, base_.rect());
@@ -466,7 +466,7 @@ void TFormMain::ComposeRegion(const QRegion& region) {
 
 const QImage& TFormMain::Frame() {
   if (frame_.size() != size()) {
-    frame_ = imaging::NewPixelImage(width(), height(), QImage::Format_RGB32);
+    frame_ = QImage(size(), QImage::Format_RGB32);
     baseDirty_ = true;
   }
   if (baseDirty_) {

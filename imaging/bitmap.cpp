@@ -1,20 +1,11 @@
 #include "imaging/bitmap.h"
-#include "imaging/parallel_rows.h"
-#include "imaging/pending_rows.h"
 
-#include <QFont>
 #include <QImage>
-#include <QPainter>
-#include <QPolygon>
-#include <QString>
-
-#include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <limits>
+#include <new>
 
 namespace imaging {
 
@@ -103,93 +94,7 @@ void SetIndexAt(uint8_t* row, int x, PixelFormat f, int idx) {
   }
 }
 
-QString MapFontName(const std::string& name) {
-  // The Japanese Windows UI fonts map to the installed Japanese P-Gothic.
-  if (name.empty() || name == "ＭＳ Ｐゴシック" || name == "MS UI Gothic" || name == "ＭＳ ゴシック" ||
-      name == "MS Sans Serif")
-    return QStringLiteral("IPAPGothic");
-  return QString::fromStdString(name);
-}
-
-QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
-
 }  // namespace
-
-namespace detail {
-
-namespace {
-constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kHugeFrom = size_t(8) << 20;
-constexpr size_t kPopulateFrom = size_t(64) << 10;
-}  // namespace
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
-// Faults in the whole pages of [p, p + bytes) in one call, where a trap for
-// each 4 KiB page costs about twice as much (more on a virtual machine).
-// Contents stay as they are; a kernel without the call gets the pages
-// touched one by one.
-void Populate(void* p, size_t bytes) {
-  constexpr uintptr_t kPage = 4096;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
-  if (end <= begin) return;
-  if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0) return;
-  for (uintptr_t a = begin; a < end; a += kPage) {
-    auto* byte = reinterpret_cast<volatile uint8_t*>(a);
-    *byte = *byte;
-  }
-}
-
-namespace {
-
-// Faults in fresh memory whose contents do not matter by writing a byte of
-// each page. Where the memory is backed by huge pages, the first write of a
-// huge page brings all of it; Populate does the same work page by page,
-// which on a virtual machine costs twice the whole time of a photo's decode.
-void FaultIn(uint8_t* p, size_t bytes) {
-  for (size_t at = 0; at < bytes; at += 4096) reinterpret_cast<volatile uint8_t*>(p)[at] = 0;
-}
-
-thread_local bool writersFaultIn = false;
-
-}  // namespace
-
-FaultInByWriters::FaultInByWriters() : before_(writersFaultIn) { writersFaultIn = true; }
-FaultInByWriters::~FaultInByWriters() { writersFaultIn = before_; }
-
-void* AllocatePixels(size_t bytes) {
-  if (bytes >= kHugeFrom) {
-    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    void* p = std::aligned_alloc(kHugePage, rounded);
-    if (!p) throw std::bad_alloc();
-    madvise(p, rounded, MADV_HUGEPAGE);  // a hint; without it plain pages serve
-    if (writersFaultIn) return p;
-    // Every page of a pixel buffer is written soon after. Faulting them in
-    // over all cores first spreads the kernel's zeroing of fresh memory,
-    // which on one core costs as much as decoding a photo.
-    auto* base = static_cast<uint8_t*>(p);
-    const int chunks = int(rounded / kHugePage);
-    ForEachRowBand(chunks, uint64_t(rounded), [&](int c0, int c1) {
-      FaultIn(base + size_t(c0) * kHugePage, size_t(c1 - c0) * kHugePage);
-    });
-    return p;
-  }
-  void* p = ::operator new(bytes);
-  if (bytes >= kPopulateFrom) Populate(p, bytes);
-  return p;
-}
-
-void FreePixels(void* p, size_t bytes) noexcept {
-  if (bytes >= kHugeFrom)
-    std::free(p);
-  else
-    ::operator delete(p);
-}
-
-}  // namespace detail
 
 Bitmap::Bitmap() : canvas_(std::make_unique<Canvas>(*this)) {}
 
@@ -219,8 +124,6 @@ Bitmap::Bitmap(const Bitmap& o) : Bitmap() { *this = o; }
 // buffer's elements are not initialised one by one first).
 Bitmap& Bitmap::operator=(const Bitmap& o) {
   if (this != &o) {
-    o.WaitForRows();
-    EndPending();
     std::vector<Colour> palette = o.palette_;
     const size_t n = o.data_.size();
     if (n > data_.capacity()) {
@@ -241,15 +144,13 @@ Bitmap& Bitmap::operator=(const Bitmap& o) {
 
 Bitmap::Bitmap(Bitmap&& o) noexcept
     : width_(o.width_), height_(o.height_), format_(o.format_), stride_(o.stride_), data_(std::move(o.data_)),
-      palette_(std::move(o.palette_)), canvas_(std::make_unique<Canvas>(*this)), pending_(std::move(o.pending_)) {
+      palette_(std::move(o.palette_)), canvas_(std::make_unique<Canvas>(*this)) {
   o.width_ = o.height_ = 0;
   o.stride_ = 0;
 }
 
 Bitmap& Bitmap::operator=(Bitmap&& o) noexcept {
   if (this != &o) {
-    EndPending();
-    pending_ = std::move(o.pending_);
     width_ = o.width_;
     height_ = o.height_;
     format_ = o.format_;
@@ -262,33 +163,12 @@ Bitmap& Bitmap::operator=(Bitmap&& o) noexcept {
   return *this;
 }
 
-Bitmap::~Bitmap() { EndPending(); }
-
-void Bitmap::AwaitRows(std::unique_ptr<detail::PendingRows> rows) {
-  EndPending();
-  pending_ = std::move(rows);
-}
-
-void Bitmap::WaitForRows() const {
-  if (pending_) pending_->WaitAll();
-}
-
-void Bitmap::EndPending() {
-  if (!pending_) return;
-  pending_->WaitAll();
-  pending_.reset();
-}
-
-const uint8_t* Bitmap::ReadyScanLine(int y) const {
-  if (pending_) pending_->WaitRow(y);
-  return data_.data() + size_t(y) * stride_;
-}
+Bitmap::~Bitmap() = default;
 
 void Bitmap::SetSize(int w, int h) {
   w = std::max(w, 0);
   h = std::max(h, 0);
   if (w == width_ && h == height_) return;
-  EndPending();
   const size_t nstride = RowStride(w, format_);
   detail::PixelBuffer nd;
   if (w > 0 && h > 0) {
@@ -357,7 +237,6 @@ void Bitmap::SetPixelColour(int x, int y, Colour c) {
 
 void Bitmap::SetPixelFormat(PixelFormat f) {
   if (f == format_) return;
-  EndPending();
   Bitmap out;
   out.format_ = f;
   if (f != PixelFormat::pf24bit && f != PixelFormat::pf32bit) out.palette_ = FixedPalette(f);
@@ -372,33 +251,9 @@ void Bitmap::SetPixelFormat(PixelFormat f) {
   palette_ = std::move(out.palette_);
 }
 
-QImage NewPixelImage(int width, int height, int format) {
-  if (width <= 0 || height <= 0 || width > (1 << 15) || height > (1 << 15)) return QImage();
-  const size_t bytes = size_t(width) * size_t(height) * 4;
-  void* p;
-  try {
-    p = detail::AllocatePixels(bytes);
-  } catch (const std::bad_alloc&) {
-    return QImage();
-  }
-  struct Owned {
-    void* p;
-    size_t bytes;
-  };
-  auto* owned = new Owned{p, bytes};
-  return QImage(
-      static_cast<uchar*>(p), width, height, qsizetype(width) * 4, QImage::Format(format),
-      [](void* info) {
-        auto* o = static_cast<Owned*>(info);
-        detail::FreePixels(o->p, o->bytes);
-        delete o;
-      },
-      owned);
-}
 
 QImage Bitmap::AsQImage() {
   if (Empty()) return QImage();
-  EndPending();  // the image gives access to every row
   switch (format_) {
     case PixelFormat::pf24bit:
       return QImage(data_.data(), width_, height_, qsizetype(stride_), QImage::Format_BGR888);
@@ -443,228 +298,4 @@ Bitmap Bitmap::FromQImage(const QImage& src) {
   return b;
 }
 
-// ---- Canvas ----
-
-Canvas::Canvas(Bitmap& owner) : bmp_(owner) {}
-Canvas::~Canvas() = default;
-
-template <class F>
-void Canvas::Paint(F&& f) {
-  if (open_) {
-    f(*open_);
-    return;
-  }
-  if (bmp_.Empty()) return;
-  if (bmp_.GetPixelFormat() != PixelFormat::pf24bit && bmp_.GetPixelFormat() != PixelFormat::pf32bit)
-    view_.reset();  // AsQImage converts the pixels first
-  const QImage::Format format =
-      bmp_.GetPixelFormat() == PixelFormat::pf32bit ? QImage::Format_RGB32 : QImage::Format_BGR888;
-  if (!view_ || view_->constBits() != bmp_.ScanLine(0) || view_->width() != bmp_.Width() ||
-      view_->height() != bmp_.Height() || view_->format() != format)
-    view_ = std::make_unique<QImage>(bmp_.AsQImage());
-  QPainter p(view_.get());
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setRenderHint(QPainter::TextAntialiasing, false);
-  f(p);
-}
-
-namespace {
-void SetupPen(QPainter& p, const Pen& pen) {
-  QPen qp(ToQColor(pen.Color));
-  qp.setWidth(pen.Width <= 1 ? 0 : pen.Width);  // 0 = cosmetic one-pixel pen
-  qp.setJoinStyle(Qt::MiterJoin);
-  p.setPen(qp);
-}
-void SetupBrush(QPainter& p, const Brush& b) {
-  if (b.Clear)
-    p.setBrush(Qt::NoBrush);
-  else
-    p.setBrush(ToQColor(b.Color));
-}
-}  // namespace
-
-void Canvas::FillRect(const Rect& r) {
-  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  Paint([&](QPainter& p) { p.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), ToQColor(brush.Color)); });
-}
-
-void Canvas::Rectangle(const Rect& r) {
-  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  Paint([&](QPainter& p) {
-    SetupPen(p, pen);
-    SetupBrush(p, brush);
-    p.drawRect(QRect(r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1));
-  });
-}
-
-void Canvas::FrameOutline(const Rect& r) {
-  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  Paint([&](QPainter& p) {
-    SetupPen(p, pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1));
-  });
-}
-
-void Canvas::Ellipse(const Rect& r) {
-  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  Paint([&](QPainter& p) {
-    SetupPen(p, pen);
-    SetupBrush(p, brush);
-    p.drawEllipse(QRect(r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1));
-  });
-}
-
-void Canvas::Batch(const std::function<void()>& shapes) {
-  if (open_) {
-    shapes();
-    return;
-  }
-  Paint([&](QPainter& p) {
-    open_ = &p;
-    try {
-      shapes();
-    } catch (...) {
-      open_ = nullptr;
-      throw;
-    }
-    open_ = nullptr;
-  });
-}
-
-void Canvas::Polygon(const std::vector<Point>& pts) {
-  if (pts.empty()) return;
-  Paint([&](QPainter& p) {
-    SetupPen(p, pen);
-    SetupBrush(p, brush);
-    QPolygon poly;
-    poly.reserve(qsizetype(pts.size()));
-    for (const auto& pt : pts) poly << QPoint(pt.X, pt.Y);
-    p.drawPolygon(poly);
-    // A one-pixel outline leaves out the end pixel of some of its lines,
-    // which can be a vertex (a hand's tip): every vertex is drawn.
-    if (pen.Width <= 1) p.drawPoints(poly);
-  });
-}
-
-void Canvas::Draw(int x, int y, const Bitmap& src) {
-  if (src.Empty() || bmp_.Empty()) return;
-  if (bmp_.format_ != PixelFormat::pf24bit && bmp_.format_ != PixelFormat::pf32bit)
-    bmp_.SetPixelFormat(PixelFormat::pf24bit);
-  const int x0 = std::max(0, x), y0 = std::max(0, y);
-  const int x1 = std::min(bmp_.Width(), x + src.Width()), y1 = std::min(bmp_.Height(), y + src.Height());
-  if (bmp_.format_ == PixelFormat::pf24bit && src.format_ == PixelFormat::pf24bit) {
-    for (int yy = y0; yy < y1; ++yy)
-      if (x1 > x0) std::memcpy(bmp_.ScanLine(yy) + 3 * size_t(x0), src.ScanLine(yy - y) + 3 * size_t(x0 - x), 3 * size_t(x1 - x0));
-    return;
-  }
-  for (int yy = y0; yy < y1; ++yy)
-    for (int xx = x0; xx < x1; ++xx) bmp_.SetPixelColour(xx, yy, src.PixelColour(xx - x, yy - y));
-}
-
-void Canvas::DrawTransparent(int x, int y, const Bitmap& src, Colour key) {
-  if (src.Empty() || bmp_.Empty()) return;
-  if (bmp_.format_ != PixelFormat::pf24bit && bmp_.format_ != PixelFormat::pf32bit)
-    bmp_.SetPixelFormat(PixelFormat::pf24bit);
-  const int x0 = std::max(0, x), y0 = std::max(0, y);
-  const int x1 = std::min(bmp_.Width(), x + src.Width()), y1 = std::min(bmp_.Height(), y + src.Height());
-  for (int yy = y0; yy < y1; ++yy)
-    for (int xx = x0; xx < x1; ++xx) {
-      const Colour c = src.PixelColour(xx - x, yy - y);
-      if (c != key) bmp_.SetPixelColour(xx, yy, c);
-    }
-}
-
-static QFont MakeFont(const Font& f) {
-  QFont qf(MapFontName(f.Name));
-  qf.setPixelSize(std::max(1, f.Height));
-  qf.setBold(f.Bold);
-  qf.setItalic(f.Italic);
-  qf.setStyleStrategy(QFont::NoAntialias);
-  return qf;
-}
-
-void Canvas::TextOut(int x, int y, const std::string& utf8) {
-  Paint([&](QPainter& p) {
-    p.setFont(MakeFont(font));
-    p.setPen(ToQColor(font.Color));
-    const QFontMetrics fm(p.font());
-    if (!brush.Clear) {
-      const QString s = QString::fromStdString(utf8);
-      p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ToQColor(brush.Color));
-    }
-    p.drawText(QPoint(x, y + fm.ascent()), QString::fromStdString(utf8));
-  });
-}
-
-int Canvas::TextWidth(const std::string& utf8) {
-  return QFontMetrics(MakeFont(font)).horizontalAdvance(QString::fromStdString(utf8));
-}
-
-int Canvas::TextHeight(const std::string&) { return QFontMetrics(MakeFont(font)).height(); }
-
-void Canvas::TextCentred(const Rect& r, const std::string& utf8) {
-  Paint([&](QPainter& p) {
-    p.setFont(MakeFont(font));
-    p.setPen(ToQColor(font.Color));
-    p.setClipRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
-    p.drawText(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), Qt::AlignCenter | Qt::TextSingleLine,
-               QString::fromStdString(utf8));
-  });
-}
-
-void Canvas::SetPixel(int x, int y, Colour c) {
-  if (x >= 0 && y >= 0 && x < bmp_.Width() && y < bmp_.Height()) bmp_.SetPixelColour(x, y, c);
-}
-
-Colour Canvas::GetPixel(int x, int y) const {
-  if (x >= 0 && y >= 0 && x < bmp_.Width() && y < bmp_.Height()) return bmp_.PixelColour(x, y);
-  return 0xFFFFFFFF;
-}
-
 }  // namespace imaging
-
-namespace imaging::detail {
-
-PendingRows::PendingRows(int rows) : rows_(rows), in_(new std::atomic<uint8_t>[size_t(std::max(rows, 0))]) {
-  for (int y = 0; y < rows_; ++y) in_[size_t(y)].store(0, std::memory_order_relaxed);
-}
-
-PendingRows::~PendingRows() { WaitAll(); }
-
-void PendingRows::Adopt(std::thread writer) {
-  std::lock_guard<std::mutex> hold(writersLock_);
-  try {
-    writers_.push_back(std::move(writer));
-  } catch (const std::bad_alloc&) {
-    writer.join();  // no room to keep it: it is waited for here
-  }
-}
-
-void PendingRows::RowsIn(int y0, int y1) {
-  for (int y = std::max(y0, 0); y < std::min(y1, rows_); ++y) in_[size_t(y)].store(1, std::memory_order_release);
-  progress_.fetch_add(1, std::memory_order_release);
-  progress_.notify_all();
-}
-
-void PendingRows::WaitRow(int y) const {
-  if (y < 0 || y >= rows_) return;
-  for (;;) {
-    const uint32_t seen = progress_.load(std::memory_order_acquire);
-    if (RowIn(y)) return;
-    progress_.wait(seen, std::memory_order_acquire);
-  }
-}
-
-void PendingRows::WaitAll() const {
-  std::call_once(joined_, [this] {
-    std::vector<std::thread> writers;
-    {
-      std::lock_guard<std::mutex> hold(writersLock_);
-      writers.swap(writers_);
-    }
-    for (std::thread& t : writers) t.join();
-  });
-}
-
-}  // namespace imaging::detail

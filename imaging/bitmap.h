@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/pixel_memory.h"
+
 class QImage;
 class QPainter;
 
@@ -47,54 +49,6 @@ struct Point {
 };
 
 class Bitmap;
-
-namespace detail {
-// Pixel storage: large buffers are aligned for huge pages, which cuts the
-// page faults of a fresh 20-megapixel picture from thousands to dozens; and
-// growing a buffer leaves new bytes uninitialised, for readers that write
-// every row anyway (SetSize still fills explicitly).
-void* AllocatePixels(size_t bytes);
-void FreePixels(void* p, size_t bytes) noexcept;
-// While one lives, large buffers allocated on this thread are left to fault
-// in as they are written: for pictures whose rows several threads write at
-// once, each faulting in its own pages, instead of a pass over all of them
-// first.
-class PendingRows;  // imaging/pending_rows.h
-class FaultInByWriters {
- public:
-  FaultInByWriters();
-  ~FaultInByWriters();
-  FaultInByWriters(const FaultInByWriters&) = delete;
-  FaultInByWriters& operator=(const FaultInByWriters&) = delete;
-
- private:
-  bool before_;
-};
-template <class T>
-struct PixelAllocator {
-  using value_type = T;
-  PixelAllocator() = default;
-  template <class U>
-  PixelAllocator(const PixelAllocator<U>&) noexcept {}
-  T* allocate(size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-  friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
-};
-using PixelBuffer = std::vector<uint8_t, PixelAllocator<uint8_t>>;
-}  // namespace detail
-
-// A QImage of 32 bits a pixel (format is a QImage::Format of that depth) in
-// pixel memory, faulted in at once; contents undefined. A null image when
-// the size is empty or the memory is not to be had.
-QImage NewPixelImage(int width, int height, int format);
 
 // Pen, brush and font of a canvas, as the drawing calls use them.
 struct Pen {
@@ -184,24 +138,10 @@ class Bitmap {
   void SetPixelFormat(PixelFormat f);
 
   size_t Stride() const { return stride_; }
-  // Every access to the pixels waits for rows still being written (see
-  // AwaitRows); ReadyScanLine waits for its own row only.
-  uint8_t* ScanLine(int y) {
-    if (pending_) [[unlikely]] WaitForRows();
-    return data_.data() + size_t(y) * stride_;
-  }
-  const uint8_t* ScanLine(int y) const {
-    if (pending_) [[unlikely]] WaitForRows();
-    return data_.data() + size_t(y) * stride_;
-  }
-  const uint8_t* ReadyScanLine(int y) const;
-  // What tells one pixel buffer from another; reads no pixel, so never waits.
+  uint8_t* ScanLine(int y) { return data_.data() + size_t(y) * stride_; }
+  const uint8_t* ScanLine(int y) const { return data_.data() + size_t(y) * stride_; }
+  // What tells one pixel buffer from another.
   const void* Identity() const { return data_.data(); }
-  // The bitmap's rows are still being written by the threads of `rows` (a
-  // decode that goes on in the background); they stay this bitmap's while it
-  // is moved, and the pixels are waited for before they are read, changed
-  // or let go.
-  void AwaitRows(std::unique_ptr<detail::PendingRows> rows);
 
   std::vector<Colour>& Palette() { return palette_; }
   const std::vector<Colour>& Palette() const { return palette_; }
@@ -227,9 +167,6 @@ class Bitmap {
   detail::PixelBuffer data_;
   std::vector<Colour> palette_;
   std::unique_ptr<Canvas> canvas_;
-  std::unique_ptr<detail::PendingRows> pending_;
-  void WaitForRows() const;
-  void EndPending();  // waits, then lets the writers' record go
   friend class Canvas;
 };
 

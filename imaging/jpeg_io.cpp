@@ -1,6 +1,4 @@
-// JPEG reading and writing through libjpeg. Reading tries the multi-core
-// decoder (jpeg_fast.h) first; it gives the same pixels for the files it
-// takes and declines the rest.
+// JPEG reading and writing through libjpeg.
 //
 // libjpeg reports a fatal error by calling error_exit, which must not return.
 // Ours jumps back (longjmp) to the one function that called into libjpeg.
@@ -18,7 +16,6 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "imaging/jpeg_fast.h"
 #include "imaging/picture_io.h"
 
 namespace imaging {
@@ -168,18 +165,12 @@ int EncodeInto(const Bitmap& bmp, int quality, Destination* dest) {
 
 }  // namespace
 
-Bitmap jpeg_fast::ReadWithLibjpeg(const uint8_t* data, size_t size) {
+Bitmap ReadJpeg(const uint8_t* data, size_t size) {
   Bitmap out;
   const int code = DecodeInto(data, data ? size : 0, &out);
   if (code == -1) throw std::bad_alloc();
   if (code != 0) Raise(code);
   return out;
-}
-
-Bitmap ReadJpeg(const uint8_t* data, size_t size) {
-  Bitmap out;
-  if (jpeg_fast::Decode(data, size, &out)) return out;
-  return jpeg_fast::ReadWithLibjpeg(data, size);
 }
 
 std::vector<uint8_t> WriteJpeg(const Bitmap& src) {

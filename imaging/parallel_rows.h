@@ -15,9 +15,6 @@
 
 namespace imaging {
 
-// Most bands run at once; 0 (the default) means one per usable processor.
-inline std::atomic<unsigned> rowBandLimit{0};
-inline void SetRowBandLimit(unsigned bands) { rowBandLimit = bands; }
 
 // band(y0, y1) computes rows y0 .. y1 - 1. `work` is a rough count of the
 // operations of the whole picture; small pictures stay on the calling thread.
@@ -34,13 +31,9 @@ inline unsigned UsableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// How many bands may run at once: the usable processors, within the limit.
-// Every parallel loop of the kit asks here.
-inline unsigned RowBandThreads() {
-  unsigned threads = UsableProcessors();
-  if (const unsigned limit = rowBandLimit; limit != 0) threads = std::min(threads, limit);
-  return threads;
-}
+// How many bands may run at once: one per usable processor. Every parallel
+// loop of the kit asks here.
+inline unsigned RowBandThreads() { return UsableProcessors(); }
 
 template <class Band>
 void ForEachRowBand(int rows, uint64_t work, const Band& band) {

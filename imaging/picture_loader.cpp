@@ -4,15 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
 #include "imaging/bitmap_ops.h"
-#include "imaging/jpeg_fast.h"
-#include "imaging/parallel_rows.h"
 #include "imaging/picture_io.h"
 
 namespace imaging {
@@ -25,10 +22,7 @@ uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// Into a pixel buffer: a photo's file is megabytes, read once and decoded
-// straight away. Large files are read in parts over the cores, each part
-// faulting in its own fresh memory as it is read into.
-bool ReadWholeFile(const std::string& name, detail::PixelBuffer& out) {
+bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& out) {
   // Only regular files (or links to them): opening a named pipe would wait
   // for a writer for ever, and a device may never end. What was opened is
   // checked again, since the name may have changed in between; opening it
@@ -43,25 +37,15 @@ bool ReadWholeFile(const std::string& name, detail::PixelBuffer& out) {
   } closer{fd};
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
-  const size_t size = size_t(st.st_size);
-  {
-    detail::FaultInByWriters byReaders;
-    out.resize(size);
+  out.resize(size_t(st.st_size));
+  for (size_t at = 0; at < out.size();) {
+    const ssize_t n = pread(fd, out.data() + at, out.size() - at, off_t(at));
+    if (n > 0)
+      at += size_t(n);
+    else if (n == 0 || errno != EINTR)
+      return false;  // an error, or the file became shorter
   }
-  constexpr size_t kPart = size_t(1) << 20;
-  const int parts = int((size + kPart - 1) / kPart);
-  std::atomic<bool> failed{false};
-  ForEachRowBand(parts, uint64_t(size), [&](int p0, int p1) {
-    for (size_t at = size_t(p0) * kPart, end = std::min(size, size_t(p1) * kPart); at < end && !failed;) {
-      const ssize_t n = pread(fd, out.data() + at, end - at, off_t(at));
-      if (n > 0) {
-        at += size_t(n);
-      } else if (n == 0 || errno != EINTR) {
-        failed = true;  // an error, or the file became shorter
-      }
-    }
-  });
-  return !failed;
+  return true;
 }
 
 }  // namespace
@@ -110,27 +94,13 @@ std::unique_ptr<Bitmap> LoadPictureFromBytes(const uint8_t* data, size_t size) {
 }
 
 std::unique_ptr<Bitmap> LoadPictureAsBitmap(const std::string& fileName) {
-  detail::PixelBuffer bytes;
+  std::vector<uint8_t> bytes;
   try {
     if (!ReadWholeFile(fileName, bytes)) return nullptr;
   } catch (...) {
     return nullptr;
   }
   return LoadPictureFromBytes(bytes.data(), bytes.size());
-}
-
-std::unique_ptr<Bitmap> LoadPictureShowingFirst(const std::string& fileName, const jpeg_fast::FirstRows& first) {
-  auto bytes = std::make_shared<detail::PixelBuffer>();
-  try {
-    if (!ReadWholeFile(fileName, *bytes)) return nullptr;
-    if (bytes->size() >= kHeaderBytes && IsJpegHeader(bytes->data())) {
-      Bitmap b;
-      if (jpeg_fast::DecodeShowingFirst(bytes, first, &b)) return std::make_unique<Bitmap>(std::move(b));
-    }
-  } catch (...) {
-    return nullptr;
-  }
-  return LoadPictureFromBytes(bytes->data(), bytes->size());
 }
 
 std::unique_ptr<Bitmap> DrawThumbnailCell(const std::string& fileName, int32_t Width, int32_t Height, Colour CellColor,

@@ -140,16 +140,6 @@ uint8_t ExactChannel(const Job& j, const uint8_t* const rows[N], const Real wy[N
   }
 }
 
-// The loops over whole rows are also built for the wider vectors of newer
-// processors, chosen when the program starts. The results do not depend on
-// it: only the check near halves decides the bytes there, and it has room
-// for any order of the double arithmetic.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define WIDE_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define WIDE_VECTORS
-#endif
-
 // A sum computed in doubles, in another order, differs from the exact sum by
 // far less than this (a few units of 1e-12 for byte values and these
 // kernels); rounding gives the same byte for both unless the sum lies
@@ -167,8 +157,8 @@ inline double RoundEven(double v) {
 // One source row filtered across: for every target column and channel the
 // sum of its N taps times their weights.
 template <int N>
-WIDE_VECTORS void FilterAcross(const uint8_t* __restrict src, const int* __restrict tapX, const double* __restrict w,
-                               int NW, double* __restrict h) {
+void FilterAcross(const uint8_t* __restrict src, const int* __restrict tapX, const double* __restrict w, int NW,
+                  double* __restrict h) {
   for (int x = 0; x < NW; ++x, tapX += N, w += N, h += 3) {
     const uint8_t* p0 = src + 3 * ptrdiff_t(tapX[0]);
     const uint8_t* p1 = src + 3 * ptrdiff_t(tapX[1]);
@@ -186,8 +176,8 @@ WIDE_VECTORS void FilterAcross(const uint8_t* __restrict src, const int* __restr
 // times weights, rounded to a byte. With Flags, near[i] is set where the sum
 // lies so close to a half that only the exact evaluation can tell.
 template <int N, bool Flags>
-WIDE_VECTORS void CombineRows(const double* const h[N], const double w[N], size_t n, uint8_t* __restrict out,
-                              uint8_t* __restrict near) {
+void CombineRows(const double* const h[N], const double w[N], size_t n, uint8_t* __restrict out,
+                 uint8_t* __restrict near) {
   const double* __restrict h0 = h[0];
   const double* __restrict h1 = h[1];
   const double* __restrict h2 = h[N - 2];

@@ -192,7 +192,7 @@ const uint8_t* LayerPicture::Row(int x, int y, int& count) const {
     const Bitmap* b = Solid();
     if (!b || b->GetPixelFormat() != PixelFormat::pf24bit) return nullptr;
     count = b->Width() - x;
-    return b->ReadyScanLine(y) + 3 * size_t(x);
+    return b->ScanLine(y) + 3 * size_t(x);
   }
   count = std::min(kTile - x % kTile, width_ - x);
   const uint8_t* p = TilePixel(x, y);

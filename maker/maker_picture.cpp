@@ -144,17 +144,10 @@ void TFormMain::LoadPictureFile(const std::string& fileName) {
   PictureFileName = fileName;
   PageControl2->SetActivePage(TabSheetPicture);
   popupAttached_ = false;
-  // The picture comes centred in the view: a large photo is back as soon as
-  // the rows the view shows are decoded, the rest following meanwhile.
-  const int viewHeight = PanelPicture->height();
-  auto shown = [viewHeight](int, int height) {
-    const int top = CentredOffset(viewHeight, height);
-    return std::pair<int, int>(-top, viewHeight - top);
-  };
   std::unique_ptr<imaging::Bitmap> loaded;
   {
     BusyCursor busy;
-    loaded = imaging::LoadPictureShowingFirst(fileName, shown);
+    loaded = imaging::LoadPictureAsBitmap(fileName);
   }
   if (!loaded || loaded->Empty()) {
     platform::MessageDlg("画像ファイルが読めません (" + platform::ExtractFileName(fileName) + ")",

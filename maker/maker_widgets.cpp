@@ -78,8 +78,8 @@ const QImage& TImage::Shown(const QRect& area, QPoint& origin) const {
     // again when the size and format stay (the preview's hands change every
     // second; fresh memory costs a page fault per 4 KiB).
     const QImage::Format format = Transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    QImage img = c.image.size() == keep.size() && c.image.format() == format ? std::move(c.image)
-                                                                             : imaging::NewPixelImage(keep.width(), keep.height(), format);
+    QImage img =
+        c.image.size() == keep.size() && c.image.format() == format ? std::move(c.image) : QImage(keep.size(), format);
     const bool bgr = pic.GetPixelFormat() == imaging::PixelFormat::pf24bit;
     // Transparent: the colour of the bottom-left pixel is left out. (Read
     // only then: of a picture still being decoded it is the last row in.)

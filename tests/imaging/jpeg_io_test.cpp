@@ -2,8 +2,14 @@
 // CMYK, progressive) are encoded here with libjpeg itself.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,9 +17,11 @@
 #include <jerror.h>
 
 #include "imaging/picture_io.h"
+#include "imaging/picture_loader.h"
 #include "tests/imaging/jpeg_encode.h"
 
 using namespace imaging;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -145,4 +153,127 @@ TEST(Jpeg, AnAbsurdSizeIsRefusedBeforeDecoding) {
       break;
     }
   EXPECT_THROW(ReadJpeg(f.data(), f.size()), PictureError);
+}
+
+namespace {
+
+// libjpeg's own decode of the bytes, in the test, to red-green-blue (not the
+// reader's blue-green-red), row by row; damage it only warns about.
+struct Reference {
+  int w = 0, h = 0;
+  Bytes rgb;
+};
+Reference LibjpegDecode(const Bytes& f) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  err.output_message = [](j_common_ptr) {};
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, f.data(), static_cast<unsigned long>(f.size()));
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  Reference r{int(d.output_width), int(d.output_height), {}};
+  r.rgb.resize(size_t(r.w) * size_t(r.h) * 3);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = r.rgb.data() + size_t(d.output_scanline) * size_t(r.w) * 3;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return r;
+}
+
+::testing::AssertionResult SameAsLibjpeg(const Bitmap& b, const Reference& want) {
+  if (b.GetPixelFormat() != PixelFormat::pf24bit || b.Width() != want.w || b.Height() != want.h)
+    return ::testing::AssertionFailure() << "size or format differs: " << b.Width() << "x" << b.Height();
+  for (int y = 0; y < want.h; ++y) {
+    const uint8_t* got = b.ScanLine(y);
+    const uint8_t* rgb = want.rgb.data() + size_t(y) * size_t(want.w) * 3;
+    for (int x = 0; x < want.w; ++x)
+      for (int c = 0; c < 3; ++c)
+        if (got[3 * x + c] != rgb[3 * x + 2 - c])
+          return ::testing::AssertionFailure() << "first difference at x " << x << " y " << y;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Noise over a gradient with a flat band, so that some blocks carry only DC.
+Bytes Noisy(int w, int h, int components) {
+  Bytes s(size_t(w) * size_t(h) * size_t(components));
+  uint32_t r = 2654435761u;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < components; ++c) {
+        r = r * 1664525u + 1013904223u;
+        const int base = (x * 255 / std::max(1, w - 1) + y * 97 / std::max(1, h) + c * 60) % 256;
+        const int v = (y / 8) % 5 == 2 ? 128 : base + int(r >> 26) - 32;
+        s[(size_t(y) * size_t(w) + size_t(x)) * size_t(components) + size_t(c)] = uint8_t(std::clamp(v, 0, 255));
+      }
+  return s;
+}
+
+}  // namespace
+
+// Whatever the coding, a JPEG file loaded from disk, or read from its bytes,
+// is libjpeg's decode of it to the last pixel, row padding and colour order
+// included; a file cut short too (libjpeg fills what is missing).
+TEST(Jpeg, LoadedPixelsAreLibjpegs) {
+  struct Coding {
+    const char* name;
+    int components;
+    int hs, vs;  // luma sampling over 1x1 chroma
+    bool progressive;
+    int restartMcus;
+    bool adobeRgb;
+  };
+  const Coding codings[] = {
+      {"grey", 1, 1, 1, false, 0, false},       {"4:4:4", 3, 1, 1, false, 0, false},
+      {"4:2:2", 3, 2, 1, false, 0, false},      {"4:2:0", 3, 2, 2, false, 0, false},
+      {"4:4:0", 3, 1, 2, false, 0, false},      {"4:2:0 restarts", 3, 2, 2, false, 7, false},
+      {"progressive", 3, 2, 2, true, 0, false}, {"Adobe RGB", 3, 1, 1, false, 0, true},
+  };
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{1, 1}, {17, 9}, {1001, 999}};
+  const fs::path dir = fs::temp_directory_path() / ("jpeg_loaded_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (const Coding& c : codings)
+    for (const Size& s : sizes) {
+      const Bytes f = jpeg_test::EncodeSamples(
+          s.w, s.h, c.components, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB, Noisy(s.w, s.h, c.components),
+          [&c](jpeg_compress_struct& j) {
+            jpeg_set_quality(&j, 90, TRUE);
+            if (c.adobeRgb) jpeg_set_colorspace(&j, JCS_RGB);
+            if (c.components == 3 && !c.adobeRgb) {
+              j.comp_info[0].h_samp_factor = c.hs;
+              j.comp_info[0].v_samp_factor = c.vs;
+            }
+            if (c.progressive) jpeg_simple_progression(&j);
+            j.restart_interval = unsigned(c.restartMcus);
+          });
+      const std::string what = std::string(c.name) + " " + std::to_string(s.w) + "x" + std::to_string(s.h);
+      const Bytes cut(f.begin(), f.begin() + long(f.size() * 2 / 3));
+      std::vector<const Bytes*> files = {&f};
+      if (s.w > 100) files.push_back(&cut);
+      for (const Bytes* file : files) {
+        const std::string which = what + (file == &cut ? " cut short" : "");
+        const Reference want = LibjpegDecode(*file);
+        EXPECT_TRUE(SameAsLibjpeg(ReadJpeg(file->data(), file->size()), want)) << which;
+        const fs::path path = dir / "picture.jpg";
+        {
+          std::ofstream out(path, std::ios::binary);
+          out.write(reinterpret_cast<const char*>(file->data()), std::streamsize(file->size()));
+        }
+        const std::unique_ptr<Bitmap> loaded = LoadPictureAsBitmap(path.string());
+        ASSERT_TRUE(loaded) << which;
+        EXPECT_TRUE(SameAsLibjpeg(*loaded, want)) << which;
+        // A copy and a move keep the pixels.
+        Bitmap copy = *loaded;
+        const Bitmap moved = std::move(copy);
+        EXPECT_TRUE(SameAsLibjpeg(moved, want)) << which;
+      }
+    }
+  fs::remove_all(dir);
 }

@@ -1,0 +1,207 @@
+#include "imaging/bitmap.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+namespace imaging {
+
+namespace {
+
+QString MapFontName(const std::string& name) {
+  // The Japanese Windows UI fonts map to the installed Japanese P-Gothic.
+  if (name.empty() || name == "ＭＳ Ｐゴシック" || name == "MS UI Gothic" || name == "ＭＳ ゴシック" ||
+      name == "MS Sans Serif")
+    return QStringLiteral("IPAPGothic");
+  return QString::fromStdString(name);
+}
+
+QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+}  // namespace
+
+
+Canvas::Canvas(Bitmap& owner) : bmp_(owner) {}
+Canvas::~Canvas() = default;
+
+template <class F>
+void Canvas::Paint(F&& f) {
+  if (open_) {
+    f(*open_);
+    return;
+  }
+  if (bmp_.Empty()) return;
+  if (bmp_.GetPixelFormat() != PixelFormat::pf24bit && bmp_.GetPixelFormat() != PixelFormat::pf32bit)
+    view_.reset();  // AsQImage converts the pixels first
+  const QImage::Format format =
+      bmp_.GetPixelFormat() == PixelFormat::pf32bit ? QImage::Format_RGB32 : QImage::Format_BGR888;
+  if (!view_ || view_->constBits() != bmp_.ScanLine(0) || view_->width() != bmp_.Width() ||
+      view_->height() != bmp_.Height() || view_->format() != format)
+    view_ = std::make_unique<QImage>(bmp_.AsQImage());
+  QPainter p(view_.get());
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::TextAntialiasing, false);
+  f(p);
+}
+
+namespace {
+void SetupPen(QPainter& p, const Pen& pen) {
+  QPen qp(ToQColor(pen.Color));
+  qp.setWidth(pen.Width <= 1 ? 0 : pen.Width);  // 0 = cosmetic one-pixel pen
+  qp.setJoinStyle(Qt::MiterJoin);
+  p.setPen(qp);
+}
+void SetupBrush(QPainter& p, const Brush& b) {
+  if (b.Clear)
+    p.setBrush(Qt::NoBrush);
+  else
+    p.setBrush(ToQColor(b.Color));
+}
+}  // namespace
+
+void Canvas::FillRect(const Rect& r) {
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  Paint([&](QPainter& p) { p.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), ToQColor(brush.Color)); });
+}
+
+void Canvas::Rectangle(const Rect& r) {
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  Paint([&](QPainter& p) {
+    SetupPen(p, pen);
+    SetupBrush(p, brush);
+    p.drawRect(QRect(r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1));
+  });
+}
+
+void Canvas::FrameOutline(const Rect& r) {
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  Paint([&](QPainter& p) {
+    SetupPen(p, pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1));
+  });
+}
+
+void Canvas::Ellipse(const Rect& r) {
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  Paint([&](QPainter& p) {
+    SetupPen(p, pen);
+    SetupBrush(p, brush);
+    p.drawEllipse(QRect(r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1));
+  });
+}
+
+void Canvas::Batch(const std::function<void()>& shapes) {
+  if (open_) {
+    shapes();
+    return;
+  }
+  Paint([&](QPainter& p) {
+    open_ = &p;
+    try {
+      shapes();
+    } catch (...) {
+      open_ = nullptr;
+      throw;
+    }
+    open_ = nullptr;
+  });
+}
+
+void Canvas::Polygon(const std::vector<Point>& pts) {
+  if (pts.empty()) return;
+  Paint([&](QPainter& p) {
+    SetupPen(p, pen);
+    SetupBrush(p, brush);
+    QPolygon poly;
+    poly.reserve(qsizetype(pts.size()));
+    for (const auto& pt : pts) poly << QPoint(pt.X, pt.Y);
+    p.drawPolygon(poly);
+    // A one-pixel outline leaves out the end pixel of some of its lines,
+    // which can be a vertex (a hand's tip): every vertex is drawn.
+    if (pen.Width <= 1) p.drawPoints(poly);
+  });
+}
+
+void Canvas::Draw(int x, int y, const Bitmap& src) {
+  if (src.Empty() || bmp_.Empty()) return;
+  if (bmp_.format_ != PixelFormat::pf24bit && bmp_.format_ != PixelFormat::pf32bit)
+    bmp_.SetPixelFormat(PixelFormat::pf24bit);
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int x1 = std::min(bmp_.Width(), x + src.Width()), y1 = std::min(bmp_.Height(), y + src.Height());
+  if (bmp_.format_ == PixelFormat::pf24bit && src.format_ == PixelFormat::pf24bit) {
+    for (int yy = y0; yy < y1; ++yy)
+      if (x1 > x0) std::memcpy(bmp_.ScanLine(yy) + 3 * size_t(x0), src.ScanLine(yy - y) + 3 * size_t(x0 - x), 3 * size_t(x1 - x0));
+    return;
+  }
+  for (int yy = y0; yy < y1; ++yy)
+    for (int xx = x0; xx < x1; ++xx) bmp_.SetPixelColour(xx, yy, src.PixelColour(xx - x, yy - y));
+}
+
+void Canvas::DrawTransparent(int x, int y, const Bitmap& src, Colour key) {
+  if (src.Empty() || bmp_.Empty()) return;
+  if (bmp_.format_ != PixelFormat::pf24bit && bmp_.format_ != PixelFormat::pf32bit)
+    bmp_.SetPixelFormat(PixelFormat::pf24bit);
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int x1 = std::min(bmp_.Width(), x + src.Width()), y1 = std::min(bmp_.Height(), y + src.Height());
+  for (int yy = y0; yy < y1; ++yy)
+    for (int xx = x0; xx < x1; ++xx) {
+      const Colour c = src.PixelColour(xx - x, yy - y);
+      if (c != key) bmp_.SetPixelColour(xx, yy, c);
+    }
+}
+
+static QFont MakeFont(const Font& f) {
+  QFont qf(MapFontName(f.Name));
+  qf.setPixelSize(std::max(1, f.Height));
+  qf.setBold(f.Bold);
+  qf.setItalic(f.Italic);
+  qf.setStyleStrategy(QFont::NoAntialias);
+  return qf;
+}
+
+void Canvas::TextOut(int x, int y, const std::string& utf8) {
+  Paint([&](QPainter& p) {
+    p.setFont(MakeFont(font));
+    p.setPen(ToQColor(font.Color));
+    const QFontMetrics fm(p.font());
+    if (!brush.Clear) {
+      const QString s = QString::fromStdString(utf8);
+      p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ToQColor(brush.Color));
+    }
+    p.drawText(QPoint(x, y + fm.ascent()), QString::fromStdString(utf8));
+  });
+}
+
+int Canvas::TextWidth(const std::string& utf8) {
+  return QFontMetrics(MakeFont(font)).horizontalAdvance(QString::fromStdString(utf8));
+}
+
+int Canvas::TextHeight(const std::string&) { return QFontMetrics(MakeFont(font)).height(); }
+
+void Canvas::TextCentred(const Rect& r, const std::string& utf8) {
+  Paint([&](QPainter& p) {
+    p.setFont(MakeFont(font));
+    p.setPen(ToQColor(font.Color));
+    p.setClipRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    p.drawText(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), Qt::AlignCenter | Qt::TextSingleLine,
+               QString::fromStdString(utf8));
+  });
+}
+
+void Canvas::SetPixel(int x, int y, Colour c) {
+  if (x >= 0 && y >= 0 && x < bmp_.Width() && y < bmp_.Height()) bmp_.SetPixelColour(x, y, c);
+}
+
+Colour Canvas::GetPixel(int x, int y) const {
+  if (x >= 0 && y >= 0 && x < bmp_.Width() && y < bmp_.Height()) return bmp_.PixelColour(x, y);
+  return 0xFFFFFFFF;
+}
+
+}  // namespace imaging

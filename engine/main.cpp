@@ -64,6 +64,7 @@ void Watchdog() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::RequireDisplay(argv[0]);
   platform::PreferX11UnderWayland();
   platform::AvoidMissingBusLauncher();
   // The clock wakes at every tick, and Qt's own event dispatcher costs less
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   const bool dispatcherChosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
   if (!dispatcherChosen) qputenv("QT_NO_GLIB", "1");
   QApplication app(argc, argv);
+  platform::DisplayOpened();
   if (!dispatcherChosen) qunsetenv("QT_NO_GLIB");
   // The accessibility bridge, which the window's first show would set up,
   // is set up now. It reaches the session bus from a thread of its own and,

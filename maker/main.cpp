@@ -8,9 +8,11 @@
 #include "platform/app_setup.h"
 
 int main(int argc, char** argv) {
+  platform::RequireDisplay(argv[0]);
   platform::PreferX11UnderWayland();
   platform::AvoidMissingBusLauncher();
   QApplication app(argc, argv);
+  platform::DisplayOpened();
   platform::InstallQtJapaneseTranslations(app);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ICON/brasswick-64.png")));
   std::unique_ptr<maker::DialogServices> dialogs = maker::MakeDialogServices();

@@ -53,7 +53,7 @@ if [ -z "${FRESH_IN_NAMESPACE:-}" ]; then
   [ $as_user = 1 ] && args+=(--user)
   [ -n "$drop" ] && args+=(--drop "$drop")
   [ $keep = 1 ] && args+=(--keep)
-  exec env FRESH_IN_NAMESPACE=1 unshare --mount --propagation private "$0" "${args[@]}"
+  exec env FRESH_IN_NAMESPACE=1 unshare --mount --propagation private bash "$0" "${args[@]}"
 fi
 
 suite=${FRESH_SUITE:-bookworm}
@@ -117,7 +117,9 @@ say "building a minimal $suite root in $root from ${sources[*]}"
 mmdebstrap --quiet --variant=minbase --include=git,make,ca-certificates,sudo \
   "$suite" "$root" "${sources[@]}"
 # Names resolve as here; packages installed later start no daemons in a
-# root that has no init of its own.
+# root that has no init of its own, and dpkg does not sync every file of a
+# root that is thrown away afterwards.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/fresh-root-unsafe-io"
 rm -f "$root/etc/resolv.conf"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
@@ -154,8 +156,10 @@ in_root() {  # in_root <shell command>
 }
 
 say "make test (as $user)"
-in_root "make test" 2>&1 | tee "$work/make-test.log"
-[ "${PIPESTATUS[0]}" -eq 0 ] || { say "make test failed"; exit 1; }
+if ! in_root "make test" 2>&1 | tee "$work/make-test.log"; then
+  say "make test failed"
+  exit 1
+fi
 # A skipped test fails the run: here it means a package the project's files
 # do not install. As a user, the time-server test is skipped by chronyd's own
 # rule (it runs as root only).

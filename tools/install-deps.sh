@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
+  # the toolkit's X11 platform, which the programs open (only recommended by Qt)
+  qt6-qpa-plugins
   libjpeg-dev libpng-dev libgif-dev zlib1g-dev libasound2-dev libxcb1-dev libxcb-shm0-dev
   fonts-ipafont-gothic
   # the engine has FreeType read its fonts; the font tests ask fontconfig

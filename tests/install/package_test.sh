@@ -15,7 +15,7 @@ fail() {
 deb=$(ls "$tmp"/clockkit_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libpng16-16 libgif7 libasound2 \
-         fonts-ipafont-gothic qt6-translations-l10n; do
+         fonts-ipafont-gothic qt6-translations-l10n qt6-qpa-plugins; do
   [[ ", $depends" == *", $p"* ]] || fail "Depends lacks $p: $depends"
 done
 dpkg-deb -x "$deb" "$tmp/root"

@@ -172,7 +172,6 @@ if [ -n "$skipped" ]; then
 fi
 
 # The maker, on an X server of this machine whose socket folder the root shares.
-mount_in /tmp/.X11-unix --bind /tmp/.X11-unix
 Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for (( waited=0; waited<30; waited++ )); do
@@ -181,6 +180,7 @@ for (( waited=0; waited<30; waited++ )); do
 done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; exit 1; }
 display=:$(cat "$work/display")
+mount_in /tmp/.X11-unix --bind /tmp/.X11-unix
 say "make run (as $user) on $display"
 set -m  # its own process group, stopped as one
 in_root "make run" >"$work/make-run.log" 2>&1 &

@@ -18,8 +18,14 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# Starts the maker beside its sample frames, numeral rings and hands.
-run: build
+# Starts the maker beside its sample frames, numeral rings and hands; first
+# makes sure there is a display to show it on.
+run:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: a graphical display is needed (X11, or Wayland with Xwayland); DISPLAY and WAYLAND_DISPLAY are both unset" >&2; \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD)/bin && ./brasswick
 
 # Installs the programs, the samples, the menu entries and the icons into

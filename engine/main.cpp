@@ -30,8 +30,10 @@ void OnTerminate(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::RequireDisplay(argv[0]);
   platform::PreferX11UnderWayland();
   QApplication app(argc, argv);
+  platform::DisplayOpened();
   platform::InstallQtJapaneseTranslations(app);
   engine::ConfigureClockApplication();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ICON/tolvane-64.png")));

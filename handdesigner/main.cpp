@@ -7,8 +7,10 @@
 #include "platform/app_setup.h"
 
 int main(int argc, char** argv) {
+  platform::RequireDisplay(argv[0]);
   platform::PreferX11UnderWayland();
   QApplication app(argc, argv);
+  platform::DisplayOpened();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ICON/spirrel-64.png")));
   // The application title, for the error boxes; not a display name, which the
   // desktop would append to every window caption.

@@ -8,8 +8,10 @@
 #include "platform/app_setup.h"
 
 int main(int argc, char** argv) {
+  platform::RequireDisplay(argv[0]);
   platform::PreferX11UnderWayland();
   QApplication app(argc, argv);
+  platform::DisplayOpened();
   platform::InstallQtJapaneseTranslations(app);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ICON/brasswick-64.png")));
   std::unique_ptr<maker::DialogServices> dialogs = maker::MakeDialogServices();

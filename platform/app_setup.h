@@ -6,6 +6,18 @@ class QTranslator;
 
 namespace platform {
 
+// Called first in main, before the QApplication exists. The programs need a
+// graphical display: X11, or Wayland with Xwayland. When the environment
+// names none (neither DISPLAY nor WAYLAND_DISPLAY, and no other Qt platform
+// chosen in QT_QPA_PLATFORM), says so in one line on standard error and
+// exits with status 1. Until DisplayOpened(), a platform that Qt cannot
+// open (a display named but not reachable) ends the program the same way
+// instead of Qt's own abort; Qt's other messages are held back till then.
+void RequireDisplay(const char* argv0);
+
+// Called once the QApplication exists: prints the messages held back.
+void DisplayOpened();
+
 // Called before the QApplication exists. The programs place, shape and
 // raise their own windows, which Wayland allows no client: under Wayland
 // they run through XWayland (QT_QPA_PLATFORM=xcb) unless the user chose a

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build, the tests and the programs need,
+# when missing: as root, or through sudo. One package list; add yours below.
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
+  # the toolkit's X11 platform, which the programs open (only recommended by Qt)
+  qt6-qpa-plugins
   libjpeg-dev libpng-dev libgif-dev zlib1g-dev libasound2-dev libxcb1-dev
   fonts-ipafont-gothic
   # the engine has FreeType read its fonts; the font tests ask fontconfig
@@ -12,28 +15,31 @@ packages=(
   qt6-translations-l10n
   # stripping the programs; the package (make deb) and its tests
   binutils dpkg-dev desktop-file-utils
-  libgtest-dev googletest
+  libgtest-dev libgmock-dev googletest
+  # the package's test checks it with lintian
+  lintian
+  # a test builds a locale with a decimal comma (localedef)
+  locales
   xvfb xauth
   # a window manager that follows EWMH, for the X11 tests of the clock window
   openbox
   # runtime libraries of chronyd, which the SNTP tests unpack from its package
   libnettle8 libhogweed6 libgnutls30 libcap2 libseccomp2
 )
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "installing: ${missing[*]}"
   $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+  # env, since sudo passes no variable of the caller's on
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 # The SNTP tests fetch the chrony package with apt-get download (never
 # installed); that needs the package lists.
 if ! apt-cache show chrony >/dev/null 2>&1; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update
 fi

@@ -1,5 +1,8 @@
 // Draws the program icons as PNG files: the engine's small clock face, the
-// maker's clock face over a picture, and the designer's single hand.
+// maker's clock face over a picture, and the designer's single hand. Those
+// the programs carry go into the output folder; the icon theme's sizes into
+// its hicolor/<n>x<n>/apps/.
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -72,8 +75,14 @@ int main(int argc, char** argv) {
   }
   QGuiApplication app(argc, argv);
   const QString out = QString::fromLocal8Bit(argv[1]);
-  if (!DrawIcon(32).save(out + "/tolvane-32.png") || !DrawIcon(64).save(out + "/tolvane-64.png") ||
-      !DrawMakerIcon(64).save(out + "/brasswick-64.png") || !DrawDesignerIcon(64).save(out + "/spirrel-64.png")) {
+  bool saved = DrawIcon(32).save(out + "/tolvane-32.png") && DrawIcon(64).save(out + "/tolvane-64.png") &&
+               DrawMakerIcon(64).save(out + "/brasswick-64.png") && DrawDesignerIcon(64).save(out + "/spirrel-64.png");
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString apps = QStringLiteral("%1/hicolor/%2x%2/apps/").arg(out).arg(size);
+    saved = saved && QDir().mkpath(apps) && DrawIcon(size).save(apps + "tolvane.png") &&
+            DrawMakerIcon(size).save(apps + "brasswick.png") && DrawDesignerIcon(size).save(apps + "spirrel.png");
+  }
+  if (!saved) {
     std::fprintf(stderr, "make_icon: cannot write into %s\n", argv[1]);
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "maker/dialogs/form_shortcut.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "maker/dialogs/dialog_support.h"
 #include "platform/message_box.h"
+#include "platform/program_files.h"
 #include "platform/shell_link.h"
 #include "platform/system.h"
 
@@ -22,6 +24,21 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ClockLinkIcon() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string folder = platform::ProgramFolderPath();
+  if (fs::exists(folder + "../share/icons/hicolor/48x48/apps/tolvane.png", ec)) return "tolvane";
+  const std::string beside = folder + "tolvane.png";
+  if (fs::is_regular_file(beside, ec)) return beside;
+  const std::string home = platform::DataHome();
+  if (home.empty()) return "";
+  const std::string own = home + "/" + platform::kDataFolderName + "/tolvane.png";
+  if (fs::is_regular_file(own, ec)) return own;
+  fs::create_directories(home + "/" + platform::kDataFolderName, ec);
+  return QFile::copy(QStringLiteral(":/ICON/tolvane-64.png"), QString::fromStdString(own)) ? own : "";
+}
 
 TFormShortcut::TFormShortcut(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -62,8 +79,7 @@ void TFormShortcut::SetTarget(const std::string& target) {
 bool TFormShortcut::CreateShortcut(const std::string& target, const std::string& sub, int folderId) {
   const std::string folder = platform::GetShellFolderPath(folderId);
   if (folder.empty() || target.empty()) return false;
-  // A clock program shows the engine's icon (installed with the kit).
-  const platform::ShellLink link{target, FolderOf(target), "tolvane"};
+  const platform::ShellLink link{target, FolderOf(target), ClockLinkIcon()};
   // The folders may not exist yet on a fresh account (the autostart and
   // applications folders are made on first use); a failure here is left to
   // the save below.

@@ -49,4 +49,11 @@ class TFormShortcut : public QDialog {
   static constexpr const char* kStartMenuSub = "/デスクトップ時計";
 };
 
+// The icon of a link to a clock program, the engine's: the icon theme's
+// name where the kit is installed with its icons (<prefix>/share/icons
+// beside the program's folder), else an icon file that exists: the one
+// beside the maker (the build puts it there), else one written from the
+// maker's own copy into $XDG_DATA_HOME/clockkit/ ("" when that fails too).
+std::string ClockLinkIcon();
+
 }  // namespace maker

@@ -12,6 +12,7 @@
 #include "maker/dialogs/form_shortcut.h"
 #include "platform/message_box.h"
 #include "platform/shell_link.h"
+#include "platform/system.h"
 #include "temp_dir.h"
 #include "tests/scoped_env.h"
 
@@ -87,7 +88,7 @@ TEST_F(ShortcutTest, MakesTheThreeLinksAndReplacesThemTheSecondTime) {
       EXPECT_NE(text.find("\nExec=\"" + target + "\"\n"), std::string::npos);
       EXPECT_NE(text.find("\nPath=" + home_.Path() + "/Clocks/\n"), std::string::npos);
       EXPECT_NE(text.find("\nName=Alarm\n"), std::string::npos);
-      EXPECT_NE(text.find("\nIcon=tolvane\n"), std::string::npos);  // the engine's icon
+      EXPECT_NE(text.find("\nIcon=" + maker::ClockLinkIcon() + "\n"), std::string::npos);  // the engine's icon
       EXPECT_FALSE(fs::exists(link + ".tmp"));
     }
   }
@@ -166,6 +167,41 @@ TEST_F(ShortcutTest, LinkObjectFailureIsAnErrorOfTheApplicationAndStopsTheRest) 
   EXPECT_EQ(messages_[0].text, "リンクを作成できません.");
   EXPECT_EQ(messages_[0].caption, QGuiApplication::applicationName().toStdString());
   EXPECT_TRUE(f.isVisible());  // the dialog stays open
+}
+
+// Wherever the maker runs from, a link's icon is one that the desktop finds.
+TEST_F(ShortcutTest, TheLinkIconIsTheThemeIconInstalledElseAFileThatExists) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // made under the temporary folder
+    const char* maker;               // the maker's program file there
+    std::string icon;                // "" when a written copy in the data home is expected
+  };
+  const std::string copy = home_ / "data/clockkit/tolvane.png";
+  const Case cases[] = {
+      {"installed", {"usr/share/icons/hicolor/48x48/apps/tolvane.png"}, "usr/bin/brasswick", "tolvane"},
+      {"a build folder", {"build/bin/tolvane.png"}, "build/bin/brasswick", home_ / "build/bin/tolvane.png"},
+      {"a folder of its own", {}, "Clocks/brasswick", ""},
+      {"a folder of its own, the copy made before", {}, "Clocks/brasswick", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(fs::path(home_ / c.maker).parent_path());
+    for (const std::string& f : c.files) {
+      fs::create_directories(fs::path(home_ / f).parent_path());
+      std::ofstream(home_ / f) << "png";
+    }
+    platform::SetProgramFileNameForTest(home_ / c.maker);
+    const std::string icon = maker::ClockLinkIcon();
+    if (!c.icon.empty()) {
+      EXPECT_EQ(icon, c.icon);
+    } else {
+      EXPECT_EQ(icon, copy);
+      EXPECT_EQ(ReadText(copy).substr(1, 3), "PNG");
+    }
+    for (const std::string& f : c.files) fs::remove(home_ / f);
+  }
+  platform::SetProgramFileNameForTest("");
 }
 
 TEST(DesktopEntry, ExecQuotesThePathAndEscapesWhatTheFormatReserves) {

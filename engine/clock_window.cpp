@@ -55,9 +55,9 @@ DecodedTimeT SystemNow() {
   return last;
 }
 
-QSize PrimaryScreenSize() {
+QRect PrimaryScreenGeometry() {
   const QScreen* s = QGuiApplication::primaryScreen();
-  return s ? s->geometry().size() : QSize(1024, 768);
+  return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
 // An error text as the application's error box shows it: a period is added
@@ -80,7 +80,7 @@ QRgb ToRgb(imaging::Colour c) { return qRgb(imaging::RedOf(c), imaging::GreenOf(
 TFormMain::TFormMain(ClockEnvironment env, std::unique_ptr<ClockHandOffs> handOffs)
     : env_(std::move(env)), handOffs_(std::move(handOffs)) {
   if (!env_.Now) env_.Now = SystemNow;
-  if (!env_.ScreenSize) env_.ScreenSize = PrimaryScreenSize;
+  if (!env_.PrimaryScreen) env_.PrimaryScreen = PrimaryScreenGeometry;
   if (!handOffs_) handOffs_ = MakeClockWorkers(*this);
 
   setWindowTitle(QStringLiteral("Pellinor"));
@@ -559,7 +559,7 @@ void TFormMain::mousePressEvent(QMouseEvent* e) {
 }
 
 void TFormMain::mouseMoveEvent(QMouseEvent* e) {
-  if (!Dragging) return;
+  if (!Dragging || handedDrag_) return;
   // Control coordinates from the global position and the window position
   // this window last set, so that a move the window manager has not yet
   // confirmed does not disturb the drag.
@@ -573,7 +573,10 @@ void TFormMain::mouseReleaseEvent(QMouseEvent* e) {
   const int ox = pressed_ ? pressed_->Left : 0, oy = pressed_ ? pressed_->Top : 0;
   const bool wasDragging = Dragging;
   try {
-    if (Dragging) FormMouseUp(g.x() - WindowLeft - ox, g.y() - WindowTop - oy);
+    if (handedDrag_)
+      EndHandedDrag();
+    else if (Dragging)
+      FormMouseUp(g.x() - WindowLeft - ox, g.y() - WindowTop - oy);
   } catch (const std::exception& e) {
     // The end of a drag writes the settings; a refused write is shown.
     ShowApplicationError(e);
@@ -612,12 +615,14 @@ void TFormMain::FormMouseDown(Qt::MouseButton button, int x, int y) {
   Dragging = true;
   setCursor(Qt::PointingHandCursor);
   if (PM_A->isChecked()) platform::SetAlphaBlend(this, false, AlphaBlendValue);
+  BeginDragWatch();
 }
 
 void TFormMain::MoveWindowBy(int x, int y) {
   WindowLeft = WindowLeft + x - DragStartX;
   WindowTop = WindowTop + y - DragStartY;
   ApplyPosition();
+  CheckDragMoves();
 }
 
 void TFormMain::FormMouseMove(int x, int y) {
@@ -631,6 +636,7 @@ void TFormMain::FormMouseUp(int x, int y) {
   Dragging = false;
   unsetCursor();
   SaveClockConfig();
+  if (dragOrigin_) QTimer::singleShot(300, this, &TFormMain::ConfirmPlace);
 }
 
 // ---- commands ----
@@ -650,9 +656,10 @@ void TFormMain::PM_AClick() {
 void TFormMain::PM_OClick() { PM_O->setChecked(!PM_O->isChecked()); }
 
 void TFormMain::PM_CClick() {
-  const QSize screen = env_.ScreenSize();
-  WindowLeft = (screen.width() - width()) / 2;
-  WindowTop = (screen.height() - height()) / 2;
+  // Centred on the primary monitor, wherever it lies in the virtual screen.
+  const QRect screen = env_.PrimaryScreen();
+  WindowLeft = screen.x() + (screen.width() - width()) / 2;
+  WindowTop = screen.y() + (screen.height() - height()) / 2;
   ApplyPosition();
 }
 

@@ -3,6 +3,7 @@
 // over a window whose background colour is a transparent colour key.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QRegion>
 #include <QWidget>
@@ -27,6 +28,7 @@
 #include "platform/screen_blit.h"
 
 class QAction;
+class QTimer;
 class QMenu;
 class QTimer;
 
@@ -94,8 +96,9 @@ class ClockHandOffs {
 struct ClockEnvironment {
   // The local date and time now; the default reads the system clock.
   std::function<DecodedTimeT()> Now;
-  // Screen size for centring; the default asks the primary screen.
-  std::function<QSize()> ScreenSize;
+  // The primary monitor's place in the virtual screen, for centring; the
+  // default asks the toolkit.
+  std::function<QRect()> PrimaryScreen;
 };
 
 class TFormMain;
@@ -318,6 +321,22 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   void ComposeRegion(const QRegion& region);
   TImage* ImageAt(int x, int y, bool mouseOnly);
   void MoveWindowBy(int x, int y);
+  // Where the window manager, not the program, moves windows (a move the
+  // window asked for has no effect, or Wayland), the drag is handed to it;
+  // the drag then ends when the left button is up, and the settings take
+  // the place the window reached.
+  void BeginDragWatch();
+  void CheckDragMoves();
+  void HandDragToWindowManager();
+  void EndHandedDrag();
+  // After a drag: the place the window manager gave the window, when it is
+  // not the one asked for, goes to the settings.
+  void ConfirmPlace();
+  bool handedDrag_ = false;
+  std::optional<QPoint> dragOrigin_;  // where the window really was at the press
+  qint64 firstMoveAskedMs_ = -1;      // since the press, when the drag first moved the window
+  QElapsedTimer dragClock_;
+  QTimer* dragWatch_ = nullptr;
   // AlarmBusy is set before the ring's worker starts, so the worker's clear
   // is never overtaken.
   void StartOneRing() {

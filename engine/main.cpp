@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -64,7 +65,7 @@ void Watchdog() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::PreferX11UnderWayland();
+  platform::ChooseClockPlatform();
   platform::AvoidMissingBusLauncher();
   // The clock wakes at every tick, and Qt's own event dispatcher costs less
   // per wake-up than the GLib one; the clock shows no GTK dialog that would
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
   if (!dispatcherChosen) qputenv("QT_NO_GLIB", "1");
   QApplication app(argc, argv);
   if (!dispatcherChosen) qunsetenv("QT_NO_GLIB");
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    std::fprintf(stderr, "%s\n", platform::kPlaceNotKeptOnWayland);
   // The accessibility bridge, which the window's first show would set up,
   // is set up now. It reaches the session bus from a thread of its own and,
   // where a bus launcher is installed but no bus named, starts a child

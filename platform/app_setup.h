@@ -12,6 +12,16 @@ namespace platform {
 // platform.
 void PreferX11UnderWayland();
 
+// Called by the clock before the QApplication exists, in place of the rule
+// above. The clock places and shapes itself, which only X11 allows: with an
+// X display (XWayland under a Wayland session) it runs through X11 also
+// where the session chose Wayland for its programs; with no X display it is
+// left to Wayland.
+void ChooseClockPlatform();
+
+// The one line the clock writes to standard error when it runs on Wayland.
+extern const char* const kPlaceNotKeptOnWayland;
+
 // Called before the QApplication exists. With no session bus named in the
 // environment and none in the user's runtime folder, the D-Bus library
 // forks the program to run the bus launcher from `launcherFolder` or the

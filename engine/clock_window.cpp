@@ -257,20 +257,7 @@ void TFormMain::Start() {
   ApplyPosition();
   // The first frame and its shape are ready before the window maps.
   Flush();
-  // On X11 the clock puts its picture into the window itself, exposes
-  // included.
-  blit_.SetExposeHandler([this] {
-    Flush();
-    blit_.Put(this, frame_, QRegion(rect()));
-    // The tray icon, which takes longer to set up than the whole dial,
-    // comes once the clock is on the screen.
-    if (!TrayIcon1) QTimer::singleShot(0, this, &TFormMain::CreateTrayIcon);
-  });
   show();
-  const bool putsItself = blit_.Attach(this);
-  // Where no expose reaches the clock itself, or none comes, the icon still
-  // comes.
-  QTimer::singleShot(putsItself ? 250 : 0, this, &TFormMain::CreateTrayIcon);
   // The first tick comes as soon as the event loop runs.
   Timer1->start(0);
 }
@@ -291,15 +278,14 @@ void TFormMain::ScheduleNextTick() {
   Timer1->start(std::clamp(1000 - int(env_.Now().Millisecond) + 2, 2, 1002));
 }
 
-// What a tick changed is composed and painted as the tick ends: no queued
-// call and no update request go through the event loop, which would wake it
-// twice more.
+// What a tick changed is composed as the tick ends, and an update of it is
+// asked for then; no queued call goes through the event loop.
 void TFormMain::Tick() {
   struct Drawn {
     TFormMain* w;
     ~Drawn() {
       w->ticking_ = false;
-      if (w->flushQueued_) w->Flush(true);
+      if (w->flushQueued_) w->Flush();
     }
   };
   ticking_ = true;
@@ -472,9 +458,7 @@ void TFormMain::ComposeRegion(const QRegion& region) {
 
 const QImage& TFormMain::Frame() {
   if (frame_.size() != size()) {
-    // Shared with the X server when it can be, so a tick sends no pixels.
-    frame_ = blit_.NewFrame(width(), height());
-    if (frame_.isNull()) frame_ = imaging::NewPixelImage(width(), height(), QImage::Format_RGB32);
+    frame_ = imaging::NewPixelImage(width(), height(), QImage::Format_RGB32);
     baseDirty_ = true;
   }
   if (baseDirty_) {
@@ -504,36 +488,40 @@ const QImage& TFormMain::Frame() {
   return frame_;
 }
 
-void TFormMain::Flush(bool now) {
+void TFormMain::Flush() {
   flushQueued_ = false;
   const QImage& f = Frame();
   if (toScreen_.isEmpty()) return;
   // Nothing shows before the layout has placed the pictures, whatever the
-  // colour-key setting.
+  // colour-key setting. The shape is set before the paint, so the paint is
+  // not clipped by the old one.
   shape_.Apply(this, f, toScreen_, kWindowColour, TransparentColor || !Placed());
-  // The shape is set before the paint, so the paint is not clipped by the
-  // old one.
   const QRegion boxes = screenBoxes_ & rect();
-  const QRegion exact = toScreen_;
   toScreen_ = QRegion();
   screenBoxes_ = QRegion();
-  // Straight into the window when the platform allows it, just the pixels
-  // that changed; an expose puts the whole picture.
-  if (isVisible() && blit_.Put(this, f, exact)) return;
-  if (now && isVisible())
-    repaint(boxes);
-  else
-    update(boxes);
+  update(boxes);
 }
 
 void TFormMain::paintEvent(QPaintEvent* e) {
   if (!pending_.isEmpty() || baseDirty_ || frame_.size() != size()) Flush();
+  // The tray icon, which takes longer to set up than the whole dial, comes
+  // once the clock is on the screen.
+  if (!TrayIcon1) QTimer::singleShot(0, this, &TFormMain::CreateTrayIcon);
   QPainter p(this);
-  // Each rectangle is drawn clipped to itself: a painter clipped to a region
-  // of many rectangles blends row by row, handing the rows to worker threads.
+  // Scaled to the device pixels, each takes the colour of its nearest
+  // picture pixel, as the toolkit scales the window's shape: smoothing would
+  // blend the key colour into the pixels at the shape's edge.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  const bool unscaled = devicePixelRatioF() == 1;
   for (const QRect& r : e->region()) {
-    p.setClipRect(r);
-    p.drawImage(r.topLeft(), frame_, r);
+    // Unscaled, each rectangle is drawn clipped to itself: a painter clipped
+    // to a region of many rectangles blends row by row, handing the rows to
+    // worker threads. Scaled by a fraction, a rectangle's edges fall inside
+    // device pixels that the repainted region holds whole: a pixel more all
+    // round covers them.
+    if (unscaled) p.setClipRect(r);
+    const QRect part = unscaled ? r : r.adjusted(-1, -1, 1, 1) & frame_.rect();
+    p.drawImage(part.topLeft(), frame_, part);
   }
 }
 

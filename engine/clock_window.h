@@ -25,7 +25,6 @@
 #include "engine/sntp_client.h"
 #include "imaging/bitmap.h"
 #include "platform/layered_window.h"
-#include "platform/screen_blit.h"
 
 class QAction;
 class QTimer;
@@ -234,7 +233,7 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   // images.
   const QImage& Frame();
   // A tick recomposes only what changed (the old and new places of a moved
-  // hand, a rewritten display) and sends only that to the screen. Off, every
+  // hand, a rewritten display) and repaints only that. Off, every
   // change redraws whole images and the whole window.
   bool PartialRedraw = true;
   // Which start-up steps were done (a failing step ends the start-up).
@@ -311,9 +310,8 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   void InvalidateRegion(const QRegion& r);
   void InvalidateImage(const TImage& img);
   // Composes what is pending, sets the window's shape where it changed and
-  // hands the changed region to the screen; painted at once when now is
-  // set, else on Qt's next update.
-  void Flush(bool now = false);
+  // asks for an update of the changed rectangles.
+  void Flush();
   // One tick of Timer1 and its drawing.
   void Tick();
   bool Placed() const { return startupReached_ >= StartupStep::Layout; }
@@ -371,7 +369,6 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   std::string shownTime_;
   int shownTimeStyle_ = -1;
   platform::ColourKeyShape shape_;
-  platform::ScreenBlit blit_;
   TImage* pressed_ = nullptr;
   bool closed_ = false;
 };

@@ -1,7 +1,5 @@
 #include "platform/tray_shell.h"
 
-#include "platform/screen_blit.h"
-
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QCursor>
@@ -53,6 +51,11 @@ QtTrayShell::QtTrayShell(std::function<bool()> trayAvailable) : trayAvailable_(s
 bool TrayShell::WatchTray(QObject*, std::function<void()>) { return false; }
 
 namespace {
+
+xcb_connection_t* ToolkitConnection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
 
 // Passes on the MANAGER message a new tray manager sends to the root window
 // (freedesktop system tray): the news that a tray has appeared.

@@ -66,7 +66,7 @@ void TFormMain::EndHandedDrag() {
     WindowLeft = place->x();
     WindowTop = place->y();
   }
-  if (PM_A->isChecked()) platform::SetAlphaBlend(this, true, AlphaBlendValue);
+  if (PM_A->isChecked()) SetBlend(true);
   Dragging = false;
   unsetCursor();
   try {

@@ -98,6 +98,10 @@ struct ClockEnvironment {
   // The primary monitor's place in the virtual screen, for centring; the
   // default asks the toolkit.
   std::function<QRect()> PrimaryScreen;
+  // Whether a compositing manager runs when the window is made: the window
+  // then has an alpha channel, in which key-coloured pixels are transparent
+  // and the alpha blending is drawn. The default asks the window system.
+  std::function<bool()> Composited;
 };
 
 class TFormMain;
@@ -319,6 +323,14 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   void ComposeRegion(const QRegion& region);
   TImage* ImageAt(int x, int y, bool mouseOnly);
   void MoveWindowBy(int x, int y);
+  // The window's alpha blending on (with AlphaBlendValue) or off: drawn
+  // into the alpha channel where the window has one, else the window's
+  // opacity.
+  void SetBlend(bool on);
+  // Whether the window has an alpha channel (a compositing manager ran when
+  // it was made), and the alpha its shown pixels are drawn with.
+  bool translucent_ = false;
+  int drawnAlpha_ = 255;
   // Where the window manager, not the program, moves windows (a move the
   // window asked for has no effect, or Wayland), the drag is handed to it;
   // the drag then ends when the left button is up, and the settings take

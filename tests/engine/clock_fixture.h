@@ -77,12 +77,14 @@ class ClockFixture {
     engine::ClockEnvironment env;
     env.Now = [this] { return now; };
     env.PrimaryScreen = [this] { return screen; };
+    env.Composited = [this] { return composited; };
     return std::make_unique<engine::TFormMain>(env, std::make_unique<RecordedHandOffs>(&log));
   }
 
   QTemporaryDir dir;
   engine::DecodedTimeT now{2026, 12, 8, 10, 0, 0, 0};
   QRect screen{0, 0, 1024, 768};  // the primary monitor
+  bool composited = false;        // whether a compositing manager runs
   std::vector<std::string> log;
   std::vector<platform::MessageRecord> messages;
   platform::MessageHook previousHook;

@@ -15,7 +15,7 @@ namespace engine {
 namespace {
 // How long the window manager has to carry out a move the window asked for
 // before the drag is handed to it.
-constexpr qint64 kMoveGraceMs = 250;
+constexpr qint64 kMoveGraceMs = 150;
 }  // namespace
 
 void TFormMain::BeginDragWatch() {

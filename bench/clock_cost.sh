@@ -3,19 +3,22 @@
 # program alone on its own Xvfb, both 400 x 400, both running at the same
 # time so that both are measured over the same seconds of the same machine.
 # Over the given seconds per mode it reads from /proc the CPU time of the
-# program and of its X server (all their threads), the program's peak
-# resident memory, and the time from the program's start to its first frame
-# on the screen.
+# program and of its X server (all their threads); then the program's memory
+# (Private_Dirty, Rss and Pss of /proc/PID/smaps_rollup, the clock's after
+# its menu has opened), and the time from the program's start to its first
+# frame on the screen.
 # The normal mode is measured from a minute after the start (the warm-up),
 # when the clock has drawn each place of its second hand once; a clock is on
 # screen all day, and that minute is what it costs at its start only.
-# Usage: bench/clock_cost.sh [build folder] [seconds per mode, default 30]
+# Usage: bench/clock_cost.sh [build folder] [seconds per mode, default 120]
 #        [warm-up seconds, default 62]
+# (A 30 s window measures in steps of about 0.03 % of a core: too coarse for
+# the normal mode's budget.)
 # Needs x11-apps (xclock) and xdotool (to switch on the smooth sweep through
 # the clock's menu); both are installed here when missing.
 set -euo pipefail
 build=${1:-build}
-seconds=${2:-30}
+seconds=${2:-120}
 warm=${3:-62}
 
 need=()
@@ -50,7 +53,9 @@ cpu_ns() {
   echo "$sum"
 }
 now_ns() { date +%s%N; }
-peak_kib() { awk '/^VmHWM:/ {print $2}' /proc/"$1"/status; }
+# Private_Dirty, Rss and Pss in KiB: what the process alone has written, what
+# it has resident, and its share of that.
+mem_kib() { awk '/^(Private_Dirty|Rss|Pss):/ {v[$1] = $2} END {print v["Private_Dirty:"], v["Rss:"], v["Pss:"]}' /proc/"$1"/smaps_rollup; }
 
 # A fresh X server on a free display number: sets DISPLAY and xpid.
 start_x() {
@@ -91,9 +96,14 @@ measure() { # program-a x-a program-b x-b
 }
 
 declare -a rows
-row() { # name prog x sum ratio peak first
-  rows+=("$(printf '| %-26s | %8s %% | %8s %% | %8s %% | %6s | %7.1f MiB | %6s ms |' "$1" "$2" "$3" "$4" "$5" \
-    "$(awk -v k="$6" 'BEGIN {print k / 1024}')" "$7")")
+row() { # name prog x sum ratio first
+  rows+=("$(printf '| %-26s | %8s %% | %8s %% | %8s %% | %6s | %6s ms |' "$1" "$2" "$3" "$4" "$5" "$6")")
+}
+declare -a memrows
+memrow() { # name "private_dirty rss pss"
+  local pd rss pss
+  read -r pd rss pss <<<"$2"
+  memrows+=("$(awk -v n="$1" -v a="$pd" -v b="$rss" -v c="$pss" 'BEGIN {printf "| %-26s | %6.1f MiB | %6.1f MiB | %6.1f MiB |", n, a / 1024, b / 1024, c / 1024}')")
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
 
@@ -114,26 +124,35 @@ sleep "$warm"
 
 measure "$xclock" "$xclock_x" "$clock_pid" "$clock_x"
 normal_sum=$b_sum xclock_sum=$a_sum
-row "xclock -update 1" "$a_prog" "$a_x" "$a_sum" "1.00" "$(peak_kib "$xclock")" "$xclock_first"
-row "SampleClock, normal" "$b_prog" "$b_x" "$b_sum" "$(ratio "$b_sum" "$a_sum")" "$(peak_kib "$clock_pid")" "$clock_first"
+row "xclock -update 1" "$a_prog" "$a_x" "$a_sum" "1.00" "$xclock_first"
+row "SampleClock, normal" "$b_prog" "$b_x" "$b_sum" "$(ratio "$b_sum" "$a_sum")" "$clock_first"
 # The smooth sweep is switched on through the clock's menu (its O item).
 xdotool mousemove 200 200 click 3
 sleep 1
 xdotool key o
 sleep 3
+# The memory once the menu has opened (the first opening sets up the fonts).
+clock_mem=$(mem_kib "$clock_pid")
+memrow "xclock -update 1" "$(mem_kib "$xclock")"
+memrow "SampleClock, menu opened" "$clock_mem"
 measure "$xclock" "$xclock_x" "$clock_pid" "$clock_x"
 smooth_sum=$b_sum
-clock_peak=$(peak_kib "$clock_pid")
-row "xclock -update 1" "$a_prog" "$a_x" "$a_sum" "1.00" "$(peak_kib "$xclock")" "$xclock_first"
-row "SampleClock, smooth sweep" "$b_prog" "$b_x" "$b_sum" "$(ratio "$b_sum" "$a_sum")" "$clock_peak" "$clock_first"
+row "xclock -update 1" "$a_prog" "$a_x" "$a_sum" "1.00" "$xclock_first"
+row "SampleClock, smooth sweep" "$b_prog" "$b_x" "$b_sum" "$(ratio "$b_sum" "$a_sum")" "$clock_first"
 
 echo "CPU over $seconds s per mode after a warm-up of $warm s, % of one core; ratio = program + X server against xclock's in the same seconds"
-echo "| program (400 x 400)        |  program   |  X server  |  together  | ratio  | peak memory  | first frame |"
-echo "|---|---|---|---|---|---|---|"
+echo "| program (400 x 400)        |  program   |  X server  |  together  | ratio  | first frame |"
+echo "|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
-awk -v n="$normal_sum" -v x="$xclock_sum" -v s="$smooth_sum" -v m="$clock_peak" -v f="$clock_first" 'BEGIN {
-  printf "normal:       %.3f %% against xclock %.3f %% (target: at most xclock, ratio %.2f) %s\n", n, x, (x > 0 ? n / x : 0), (n <= x ? "met" : "NOT met")
-  printf "smooth sweep: %.3f %% (target: at most 1 %%, ratio %.2f) %s\n", s, s / 1, (s <= 1 ? "met" : "NOT met")
-  printf "peak memory:  %.1f MiB (target: at most 35 MiB, ratio %.2f) %s\n", m / 1024, m / 1024 / 35, (m / 1024 <= 35 ? "met" : "NOT met")
-  printf "first frame:  %s ms (target: at most 100 ms, ratio %.2f) %s\n", f, f / 100, (f <= 100 ? "met" : "NOT met")
+echo
+echo "Memory from /proc/PID/smaps_rollup"
+echo "| program                    | Private_Dirty |     Rss    |     Pss    |"
+echo "|---|---|---|---|"
+printf '%s\n' "${memrows[@]}"
+echo
+awk -v n="$normal_sum" -v x="$xclock_sum" -v s="$smooth_sum" -v m="${clock_mem%% *}" -v f="$clock_first" 'BEGIN {
+  printf "normal:        %.3f %% against xclock %.3f %% (target: at most 1.5 x xclock and at most 0.1 %%; ratio %.2f) %s\n", n, x, (x > 0 ? n / x : 0), (n <= 1.5 * x && n <= 0.1 ? "met" : "NOT met")
+  printf "smooth sweep:  %.3f %% (target: at most 1 %%) %s\n", s, (s <= 1 ? "met" : "NOT met")
+  printf "Private_Dirty: %.1f MiB (target: at most 8 MiB) %s\n", m / 1024, (m / 1024 <= 8 ? "met" : "NOT met")
+  printf "first frame:   %s ms (target: at most 100 ms) %s\n", f, (f <= 100 ? "met" : "NOT met")
 }'

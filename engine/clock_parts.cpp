@@ -26,10 +26,19 @@ class ClockWorkers : public ClockHandOffs {
   void ShowAlarmMessage() override { engine::ShowAlarmMessage(w_); }
   bool MessageWindowAlive() override { return IsFormAlive(FormMessage); }
   void StopAlarmSound() override { engine::StopAlarmSound(w_); }
-  void StartNtpSync() override { TNTPSync::Start(w_); }
+  // A synchronisation starts only once the last one has ended.
+  void StartNtpSync() override { ntp_ = TNTPSync::Start(w_); }
+  void StopWorkers() override {
+    if (ntp_) ntp_->Stop();
+    // A ring that was starting may begin its sound after a stop: the sound
+    // is stopped until no ring is left. Beeps end by themselves.
+    platform::StopSound();
+    while (!WaitForAlarmRings(std::chrono::milliseconds(50))) platform::StopSound();
+  }
 
  private:
   TFormMain& w_;
+  std::unique_ptr<TNTPSync> ntp_;
 };
 
 }  // namespace
@@ -63,10 +72,7 @@ void TFormMain::SetTrayTip(const std::string& tip) {
   if (TrayIcon1) TrayIcon1->SetTipHelp(QString::fromStdString(tip));
 }
 
-void TFormMain::StopWorkers() {
-  platform::StopSound();
-  WaitForAlarmRings(std::chrono::seconds(1));
-}
+void TFormMain::StopWorkers() { HandOffs().StopWorkers(); }
 
 std::string TFormMain::GetNtpHost(int slot) const {
   std::lock_guard<std::mutex> lock(resultMutex_);

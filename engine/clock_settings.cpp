@@ -1,6 +1,9 @@
 // The clock's settings file: section CONFIG (window, transparency, time
 // synchronisation) and section ALARM (chimes and the set-time alarm).
 #include <QAction>
+#include <QThread>
+
+#include <cstdio>
 
 #include "engine/clock_window.h"
 #include "platform/ini.h"
@@ -34,10 +37,7 @@ void TFormMain::LoadClockSettings() {
   SetNtpResult(PM_N->isChecked() ? "ON" : "OFF");
 }
 
-void TFormMain::SaveClockConfig() {
-  // The window thread and the synchronisation worker both write CONFIG; one
-  // writer at a time keeps each write whole.
-  std::lock_guard<std::mutex> writer(saveMutex_);
+std::vector<platform::IniEntry> TFormMain::ConfigKeys() const {
   std::array<std::string, 10> hosts;
   std::string result;
   {
@@ -54,11 +54,51 @@ void TFormMain::SaveClockConfig() {
                                           {"NTP_Active", flag(NtpActiveChecked)}};
   for (int i = 0; i < 10; ++i) keys.push_back({"NTP_Host" + std::to_string(i), hosts[size_t(i)]});
   keys.push_back({"NTP_Result", result});
+  return keys;
+}
+
+void TFormMain::RecordConfig(const std::vector<platform::IniEntry>& keys) {
+  std::lock_guard<std::mutex> lock(recordMutex_);
+  recordedConfig_ = keys;
+}
+
+void TFormMain::SaveClockConfig() {
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (closed_) return;  // written at the close already
+          try {
+            SaveClockConfig();
+          } catch (const std::exception& e) {
+            std::fprintf(stderr, "SNTP: %s\n", e.what());
+          }
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  std::vector<platform::IniEntry> keys = ConfigKeys();
+  RecordConfig(keys);
+  std::lock_guard<std::timed_mutex> writer(saveMutex_);
   // The whole section with one rewrite of the file.
   platform::IniFile(ClockSettingsFile).WriteSection("CONFIG", std::move(keys));
 }
 
+void TFormMain::WriteRecordedConfig(std::chrono::milliseconds wait) {
+  if (finalWritten_.exchange(true)) return;
+  std::unique_lock<std::timed_mutex> writer(saveMutex_, wait);
+  if (!writer.owns_lock()) return;
+  std::vector<platform::IniEntry> keys;
+  {
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    keys = recordedConfig_;
+  }
+  // Nothing recorded: the start-up did not get that far.
+  if (!keys.empty()) platform::IniFile(ClockSettingsFile).WriteSection("CONFIG", std::move(keys));
+}
+
 void TFormMain::SaveAlarmSettings() {
+  std::lock_guard<std::timed_mutex> writer(saveMutex_);
   auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
   platform::IniFile(ClockSettingsFile)
       .WriteSection("ALARM", {{"HourEnable", flag(HourEnable)},

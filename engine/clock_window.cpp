@@ -326,6 +326,9 @@ void TFormMain::Tick() {
     Timer1Timer();
   }
   ScheduleNextTick();
+  // What the settings would be written as now, should this thread get stuck
+  // before the program ends.
+  RecordConfig(ConfigKeys());
 }
 
 void TFormMain::FormClose() {
@@ -334,11 +337,16 @@ void TFormMain::FormClose() {
   Timer1->stop();
   // Closing reports nothing: at the end of a session no one is there to
   // click a box away, and the program would not end.
-  try {
-    SaveClockConfig();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", WithPeriod(e.what()).c_str());
+  if (!finalWritten_.exchange(true)) {
+    try {
+      SaveClockConfig();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", WithPeriod(e.what()).c_str());
+    }
   }
+  // A ringing sound stops and a synchronisation waiting for its answer
+  // ends with the window.
+  StopWorkers();
   AlarmSoundStream.reset();
   for (auto& g : DigitGlyphs) g = imaging::Bitmap();
 }

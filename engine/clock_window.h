@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "engine/ntp_owner.h"
 #include "engine/sntp_client.h"
 #include "imaging/bitmap.h"
+#include "platform/ini_sections.h"
 #include "platform/layered_window.h"
 
 class QAction;
@@ -53,22 +55,6 @@ struct TImage {
   // changed from the background fill; unknown (the whole picture) until the
   // first drawing.
   std::optional<QRegion> Drawn;
-  // Drawings of a hand kept for reuse: a hand that comes back to a place it
-  // was drawn at (the second hand, once a minute) has its pixels copied in
-  // instead of drawn again. Each holds what the drawing covered and its
-  // pixels there; outside, the picture is the background fill. They are all
-  // of one polygon about one centre, so the angle stands for the points.
-  struct Stamp {
-    long double Phi = 0;
-    std::array<uint32_t, 6> Style{};
-    QRegion Covered;
-    std::vector<uint8_t> Runs;  // its pixels there: length, colour, length, colour, ...
-    std::vector<uint32_t> Colours;
-  };
-  std::vector<Stamp> Stamps;
-  size_t NextStamp = 0;  // the one replaced next once they are all in use
-  HandPolygon StampPolygon;  // what the stamps are drawings of, and about where
-  QPoint StampCentre;
   // The picture's canvas; an image without a picture gets a bitmap of its
   // own size first.
   imaging::Canvas& Canvas();
@@ -90,6 +76,9 @@ class ClockHandOffs {
   virtual bool MessageWindowAlive() = 0;
   virtual void StopAlarmSound() = 0;
   virtual void StartNtpSync() = 0;
+  // Ends what the workers are doing (a ringing sound, a synchronisation
+  // waiting for its answer) and waits for them to end.
+  virtual void StopWorkers() {}
 };
 
 struct ClockEnvironment {
@@ -210,8 +199,7 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   imaging::Bitmap DrawDigitalText(int style, const std::string& text) const;
   void DrawHourHand(double h);
   void DrawMinuteHand(double q);
-  // Kept says the drawing may come back (a whole second in the normal mode).
-  void DrawSecondHand(double s, bool kept = false);
+  void DrawSecondHand(double s);
 
   // The alarm sound of AlarmSoundIndex into memory (index 0: none, the old
   // sound stays); raises the resource error for an index without a sound.
@@ -221,8 +209,15 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
 
   // Settings file.
   void LoadClockSettings();
+  // On the window's thread; called on another thread (the synchronisation
+  // worker), the write is handed to the window's thread.
   void SaveClockConfig() override;
   void SaveAlarmSettings() override;
+  // From any thread, for ending the program when the window's thread is
+  // stuck: writes CONFIG as that thread last recorded it (at its last tick
+  // or write), unless the settings were written at the end already. A write
+  // in progress is waited for up to `wait`.
+  void WriteRecordedConfig(std::chrono::milliseconds wait);
 
   // The NTP result text; the synchronisation worker writes it from its thread.
   std::string NtpResult() const;
@@ -306,7 +301,7 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   void StopWorkers();
   void Layout();
   void ApplyPosition();
-  void DrawHand(TImage& img, const HandPolygon& poly, long double phi, imaging::Colour fill, bool disc, bool kept = false);
+  void DrawHand(TImage& img, const HandPolygon& poly, long double phi, imaging::Colour fill, bool disc);
   QRegion HandBounds(const std::vector<imaging::Point>& pts, bool disc) const;
   void ShowTime(uint16_t h, uint16_t m, uint16_t s);
   // Everything is to be composed anew; or only a region of the window.
@@ -359,7 +354,14 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   StartupStep startupReached_ = StartupStep::None;
   std::string startupError_;
   mutable std::mutex resultMutex_;  // guards ntpResult_ and NtpHosts
-  std::mutex saveMutex_;            // one CONFIG writer at a time
+  std::timed_mutex saveMutex_;      // one settings writer at a time
+  // CONFIG as the window's thread last saw it, for WriteRecordedConfig.
+  std::vector<platform::IniEntry> ConfigKeys() const;
+  void RecordConfig(const std::vector<platform::IniEntry>& keys);
+  std::mutex recordMutex_;
+  std::vector<platform::IniEntry> recordedConfig_;
+  // The settings have been written at the end (or are being written).
+  std::atomic<bool> finalWritten_{false};
   std::string ntpResult_;
   QImage frame_;
   QImage base_;  // the cream window with the background and frame pictures

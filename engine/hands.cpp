@@ -48,52 +48,7 @@ imaging::Canvas& TImage::Canvas() {
   return Picture.GetCanvas();
 }
 
-namespace {
-
-// A region's pixels of a 32-bit picture as runs of one colour, row by row
-// of its rectangles: a hand is a few runs a row. A run is two bytes, its
-// length (up to 255) and its colour's place in the stamp's colours; a
-// drawing of more than 256 colours is not kept (false).
-bool KeepPixels(const imaging::Bitmap& b, TImage::Stamp& stamp) {
-  std::vector<uint8_t>& runs = stamp.Runs;
-  std::vector<uint32_t>& colours = stamp.Colours;
-  for (const QRect& r : stamp.Covered)
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      const uint32_t* row = reinterpret_cast<const uint32_t*>(b.ScanLine(y)) + r.left();
-      for (int x = 0; x < r.width();) {
-        int n = 1;
-        while (n < 255 && x + n < r.width() && row[x + n] == row[x]) ++n;
-        auto at = std::find(colours.begin(), colours.end(), row[x]);
-        if (at == colours.end()) {
-          if (colours.size() == 256) return false;
-          at = colours.insert(colours.end(), row[x]);
-        }
-        runs.push_back(uint8_t(n));
-        runs.push_back(uint8_t(at - colours.begin()));
-        x += n;
-      }
-    }
-  runs.shrink_to_fit();
-  colours.shrink_to_fit();
-  return true;
-}
-
-void PutPixels(imaging::Bitmap& b, const TImage::Stamp& stamp) {
-  const uint8_t* run = stamp.Runs.data();
-  for (const QRect& r : stamp.Covered)
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(b.ScanLine(y)) + r.left();
-      for (int x = 0; x < r.width(); run += 2) {
-        std::fill_n(row + x, run[0], stamp.Colours[run[1]]);
-        x += run[0];
-      }
-    }
-}
-
-}  // namespace
-
-void TFormMain::DrawHand(TImage& img, const HandPolygon& poly, long double phi, imaging::Colour fill, bool disc,
-                         bool kept) {
+void TFormMain::DrawHand(TImage& img, const HandPolygon& poly, long double phi, imaging::Colour fill, bool disc) {
   imaging::Canvas& c = img.Canvas();
   c.brush.Color = HandBackgroundColor;
   c.brush.Clear = false;
@@ -103,49 +58,19 @@ void TFormMain::DrawHand(TImage& img, const HandPolygon& poly, long double phi, 
   const QRegion cleared = PartialRedraw && img.Drawn ? *img.Drawn : QRegion(whole);
   FillPixels(img.Picture, cleared & whole, HandBackgroundColor);
   const int r = RoundHalfEven((long double)HandCenterX * (long double)CenterSize);
-  // Everything besides the angle that the drawing's pixels depend on.
-  const std::array<uint32_t, 6> style{fill, HandBackgroundColor, c.pen.Color, uint32_t(c.pen.Width),
-                                      disc ? uint32_t(r) + 1 : 0, uint32_t(whole.width()) << 16 | uint32_t(whole.height())};
-  kept = kept && PartialRedraw && img.Picture.GetPixelFormat() == imaging::PixelFormat::pf32bit;
-  const QPoint centre(HandCenterX, HandCenterY);
-  if (!kept || img.StampPolygon != poly || img.StampCentre != centre) {
-    std::vector<TImage::Stamp>().swap(img.Stamps);
-    img.StampPolygon = kept ? poly : HandPolygon();
-    img.StampCentre = centre;
+  std::vector<imaging::Point> pts;
+  pts.reserve(poly.size());
+  for (const auto& p : poly) {
+    const PixelPoint q = PolarToScreen(p, phi, HandCenterX, HandCenterY, HandCenterX, HandCenterY, 1.0L);
+    pts.push_back({q.X, q.Y});
   }
-  auto stamp = std::find_if(img.Stamps.begin(), img.Stamps.end(),
-                            [&](const TImage::Stamp& s) { return s.Phi == phi && s.Style == style; });
-  if (stamp != img.Stamps.end()) {
-    PutPixels(img.Picture, *stamp);
-    img.Drawn = stamp->Covered;
-  } else {
-    std::vector<imaging::Point> pts;
-    pts.reserve(poly.size());
-    for (const auto& p : poly) {
-      const PixelPoint q = PolarToScreen(p, phi, HandCenterX, HandCenterY, HandCenterX, HandCenterY, 1.0L);
-      pts.push_back({q.X, q.Y});
-    }
-    c.brush.Color = fill;
-    c.Batch([&] {
-      // One point or none draws nothing visible as a polygon.
-      if (pts.size() >= 2) c.Polygon(pts);
-      if (disc) c.Ellipse({HandCenterX - r, HandCenterY - r, HandCenterX + r, HandCenterY + r});
-    });
-    img.Drawn = HandBounds(pts, disc) & whole;
-    if (kept) {
-      // A minute of whole seconds fits; past that the oldest goes.
-      constexpr size_t kStamps = 60;
-      TImage::Stamp s{phi, style, *img.Drawn, {}, {}};
-      if (KeepPixels(img.Picture, s)) {
-        if (img.Stamps.size() < kStamps) {
-          img.Stamps.push_back(std::move(s));
-        } else {
-          img.Stamps[img.NextStamp] = std::move(s);
-          img.NextStamp = (img.NextStamp + 1) % kStamps;
-        }
-      }
-    }
-  }
+  c.brush.Color = fill;
+  c.Batch([&] {
+    // One point or none draws nothing visible as a polygon.
+    if (pts.size() >= 2) c.Polygon(pts);
+    if (disc) c.Ellipse({HandCenterX - r, HandCenterY - r, HandCenterX + r, HandCenterY + r});
+  });
+  img.Drawn = HandBounds(pts, disc) & whole;
   // The window changes where the old and the new hand lie.
   InvalidateRegion(cleared.translated(img.Left, img.Top));
   InvalidateRegion(img.Drawn->translated(img.Left, img.Top));
@@ -202,8 +127,6 @@ void TFormMain::DrawHourHand(double h) { DrawHand(ImageH, HourPolygon, HourAngle
 
 void TFormMain::DrawMinuteHand(double q) { DrawHand(ImageM, MinutePolygon, MinuteAngle(q), HandColor, false); }
 
-void TFormMain::DrawSecondHand(double s, bool kept) {
-  DrawHand(ImageS, SecondPolygon, SecondAngle(s), SecondHandColor, true, kept);
-}
+void TFormMain::DrawSecondHand(double s) { DrawHand(ImageS, SecondPolygon, SecondAngle(s), SecondHandColor, true); }
 
 }  // namespace engine

@@ -66,13 +66,14 @@ std::string SyncWithHosts(NtpOwner& owner, const std::vector<std::string>& hosts
   return result;
 }
 
-void RunNtpSync(NtpOwner& owner, const NtpHostList& hosts) {
+void RunNtpSync(NtpOwner& owner, const NtpHostList& hosts, const std::atomic<bool>* stop) {
   const std::string result = SyncWithHosts(owner, std::vector<std::string>(hosts.begin(), hosts.end()), "", true);
+  if (stop && *stop) return;
   owner.SetNtpResult(result + " at " + FormatTimeOfDay(owner.NtpNow()));
   owner.SaveClockConfig();
 }
 
-bool TNTPSync::Start(NtpOwner& owner) {
+std::unique_ptr<TNTPSync> TNTPSync::Start(NtpOwner& owner) {
   NtpHostList hosts;
   for (int i = 0; i < kNtpHostSlots; ++i) hosts[i] = owner.GetNtpHost(i);
   // The flag is set before the thread exists, so nothing on the window's
@@ -80,21 +81,27 @@ bool TNTPSync::Start(NtpOwner& owner) {
   owner.NtpSyncRunningFlag() = 1;
   std::unique_ptr<TNTPSync> worker(new TNTPSync(owner, std::move(hosts)));
   try {
-    std::thread([self = worker.get()] {
-      std::unique_ptr<TNTPSync> owned(self);
-      owned->Execute();
-    }).detach();
-    worker.release();
-    return true;
+    worker->thread_ = std::thread([self = worker.get()] { self->Execute(); });
+    return worker;
   } catch (...) {
     owner.NtpSyncRunningFlag() = 0;
-    return false;
+    return nullptr;
   }
+}
+
+void TNTPSync::Stop() {
+  stop_ = true;
+  owner_.NtpClient().Abort();
+  if (thread_.joinable()) thread_.join();
+}
+
+TNTPSync::~TNTPSync() {
+  if (thread_.joinable()) thread_.join();
 }
 
 void TNTPSync::Execute() noexcept {
   try {
-    RunNtpSync(owner_, hosts_);
+    RunNtpSync(owner_, hosts_, &stop_);
   } catch (const std::exception& e) {
     // The settings could not be written; the result text is kept in memory
     // and reaches the file with the next write.

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ntp_owner.h"
@@ -33,17 +36,25 @@ std::string SyncWithHosts(NtpOwner& owner, const std::vector<std::string>& hosts
                           bool markSynced);
 
 // One synchronisation run: the hosts, then the result text with the end time,
-// then SaveClockConfig (whose failure is raised to the caller).
-void RunNtpSync(NtpOwner& owner, const NtpHostList& hosts);
+// then SaveClockConfig (whose failure is raised to the caller). A run
+// stopped on the way (stop set) leaves result and settings alone.
+void RunNtpSync(NtpOwner& owner, const NtpHostList& hosts, const std::atomic<bool>* stop = nullptr);
 
-// The worker thread of one synchronisation. It frees itself when it ends.
+// The worker thread of one synchronisation.
 class TNTPSync {
  public:
   // Takes a copy of the owner's host slots, sets NtpSyncRunning and runs
-  // RunNtpSync on a detached thread, which clears NtpSyncRunning when it ends
-  // however the run ends. Returns false (and clears the flag) when no thread
-  // could be started.
-  static bool Start(NtpOwner& owner);
+  // RunNtpSync on a thread, which clears NtpSyncRunning when it ends however
+  // the run ends. Null (and the flag cleared) when no thread could be
+  // started.
+  static std::unique_ptr<TNTPSync> Start(NtpOwner& owner);
+  // For the end of the program: the run's wait for an answer ends (the
+  // owner's client is closed for good) and the run ends without a result;
+  // returns when the thread has ended. A host name being resolved is
+  // waited for.
+  void Stop();
+  // Waits for the thread to end.
+  ~TNTPSync();
 
   TNTPSync(const TNTPSync&) = delete;
   TNTPSync& operator=(const TNTPSync&) = delete;
@@ -54,6 +65,8 @@ class TNTPSync {
 
   NtpOwner& owner_;
   NtpHostList hosts_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 }  // namespace engine

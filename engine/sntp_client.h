@@ -87,6 +87,9 @@ class SntpClient {
 
   // Closes the socket; the next query opens it again.
   void Deactivate();
+  // From any thread: ends a query waiting for its answer, and makes every
+  // later query fail. For the end of the program.
+  void Abort() { socket_.Abort(); }
   bool Active() const { return socket_.IsOpen(); }
 
   // The four times of the last accepted answer, UTC seconds since 1970:

@@ -10,7 +10,7 @@
 // second. Events are posted, so they arrive on the window's own thread.
 //
 // QtTrayShell is the real service over QSystemTrayIcon; tests install a
-// RecordingTrayShell (platform/fake_tray_shell.h) with SetTrayShell.
+// RecordingTrayShell (tests/tray/fake_tray_shell.h) with SetTrayShell.
 #pragma once
 
 #include <QAbstractNativeEventFilter>

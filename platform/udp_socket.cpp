@@ -96,6 +96,8 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
 
 void UdpSocket::Open(int family) {
   Close();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (aborted_) throw SocketError("The UDP socket was closed");
   const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (fd < 0) throw SocketError(ErrnoText("Cannot open a UDP socket", errno));
   fd_ = fd;
@@ -103,13 +105,22 @@ void UdpSocket::Open(int family) {
 }
 
 void UdpSocket::Close() {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   family_ = 0;
 }
 
+void UdpSocket::Abort() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  aborted_ = true;
+  // Wakes a poll on the socket; the descriptor itself is closed by its own
+  // thread.
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
 void UdpSocket::SendTo(const void* data, std::size_t size, const UdpAddress& to) {
-  if (fd_ < 0) throw SocketError("UDP send on a closed socket");
+  if (fd_ < 0 || aborted_) throw SocketError("UDP send on a closed socket");
   ssize_t sent;
   do {
     sent = ::sendto(fd_, data, size, 0, reinterpret_cast<const sockaddr*>(&to.storage), to.length);
@@ -120,9 +131,9 @@ void UdpSocket::SendTo(const void* data, std::size_t size, const UdpAddress& to)
 
 std::optional<std::size_t> UdpSocket::ReceiveFrom(void* buffer, std::size_t capacity, UdpAddress& from,
                                                   int timeoutMs) {
-  if (fd_ < 0) throw SocketError("UDP receive on a closed socket");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
+    if (fd_ < 0 || aborted_) throw SocketError("UDP receive on a closed socket");
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     pollfd p{fd_, POLLIN, 0};

@@ -3,8 +3,10 @@
 // `SocketError` with a text that names what failed and why.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,8 +47,11 @@ class UdpSocket {
   UdpSocket& operator=(UdpSocket&& other) noexcept;
 
   // Opens an unbound socket of the family (AF_INET or AF_INET6); closes a
-  // socket that was open before.
+  // socket that was open before. Raises SocketError once aborted.
   void Open(int family);
+  // From any thread: a receive waiting on the socket ends at once, and this
+  // and every later open, send or receive raise SocketError.
+  void Abort();
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   int Family() const { return family_; }
@@ -61,6 +66,9 @@ class UdpSocket {
  private:
   int fd_ = -1;
   int family_ = 0;
+  // Guards the descriptor's changes against an abort from another thread.
+  std::mutex mutex_;
+  std::atomic<bool> aborted_{false};
 };
 
 }  // namespace platform

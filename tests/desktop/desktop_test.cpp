@@ -255,10 +255,21 @@ class XDesktop : public Desktop {
     close(pipefd[0]);
     if (n <= 0) return "Xvfb did not start (is the xvfb package installed?)";
     display_ = ":" + std::string(buf, size_t(n - (buf[n - 1] == '\n')));
-    wm_ = Spawn({"openbox", "--sm-disable"}, ClientEnv(), {}, folder / "openbox.log");
-    if (!WaitFor([&] { return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, ClientEnv()).find("window id") !=
-                              std::string::npos; }, 30s))
-      return "openbox did not start: " + Contents(folder / "openbox.log");
+    // The server takes its first clients once it answers one.
+    if (!WaitFor([&] {
+          xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+          const bool up = !xcb_connection_has_error(c);
+          xcb_disconnect(c);
+          return up;
+        }))
+      return "Xvfb did not answer";
+    // A window manager that gave up (on a loaded machine) is started again.
+    const bool managed = WaitFor([&] {
+      if (wm_ > 0 && waitpid(wm_, nullptr, WNOHANG) == wm_) wm_ = -1;
+      if (wm_ <= 0) wm_ = Spawn({"openbox", "--sm-disable"}, ClientEnv(), {}, folder / "openbox.log");
+      return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, ClientEnv()).find("window id") != std::string::npos;
+    }, 30s);
+    if (!managed) return "openbox did not start: " + Contents(folder / "openbox.log");
     // Set once the window manager runs (openbox clears the root at its start).
     if (!SetBackground()) return "the desktop's background could not be set";
     if (composited_) {

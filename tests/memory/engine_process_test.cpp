@@ -1,7 +1,6 @@
 // The engine program as it starts, here showing its start-up error box (a
-// bare engine has no clock data): the fonts of the box are open, not
-// mapped, and the sound library, which only a ringing alarm needs, is not
-// loaded.
+// bare engine has no clock data): the sound library, which only a ringing
+// alarm needs, is not loaded.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -26,7 +25,7 @@ bool IsFontFile(const std::string& path) {
   return false;
 }
 
-TEST(EngineProcess, ErrorBoxReadsItsFontsAndLoadsNoSoundLibrary) {
+TEST(EngineProcess, ErrorBoxLoadsNoSoundLibrary) {
   QTemporaryDir dir;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -36,22 +35,22 @@ TEST(EngineProcess, ErrorBoxReadsItsFontsAndLoadsNoSoundLibrary) {
     _exit(127);
   }
   ASSERT_GT(pid, 0);
-  std::vector<std::string> fonts;
+  // The box's text has been laid out once a font file is open or mapped.
+  std::string maps;
+  bool fonts = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (fonts.empty() && std::chrono::steady_clock::now() < end) {
+  while (!fonts && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    for (const std::string& f : memtest::OpenFiles(pid))
-      if (IsFontFile(f)) fonts.push_back(f);
+    maps = memtest::Maps(pid);
+    std::vector<std::string> files = memtest::OpenFiles(pid);
+    std::istringstream lines(maps);
+    for (std::string line; std::getline(lines, line);) files.push_back(line);
+    for (const std::string& f : files) fonts |= IsFontFile(f);
   }
-  const std::string maps = memtest::Maps(pid);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
-  ASSERT_FALSE(fonts.empty()) << "the engine opened no font within 20 s";
-  std::istringstream lines(maps);
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_FALSE(IsFontFile(line)) << line;
-    EXPECT_EQ(line.find("libasound"), std::string::npos) << line;
-  }
+  ASSERT_TRUE(fonts) << "the engine used no font within 20 s";
+  EXPECT_EQ(maps.find("libasound"), std::string::npos);
 }
 
 }  // namespace

@@ -172,7 +172,8 @@ TEST_F(NtpSyncRun, WorkerRunsOnTheHostsItWasStartedWith) {
   });
   Serve(server);
   Hosts({"127.0.0.1"});
-  ASSERT_TRUE(engine::TNTPSync::Start(owner));
+  auto worker = engine::TNTPSync::Start(owner);
+  ASSERT_TRUE(worker);
   EXPECT_EQ(1, owner.NtpSyncRunningFlag());  // set before the thread runs
   owner.SetNtpHost(0, "");                // the dialog rewrites the slots meanwhile
   release.set_value();
@@ -187,13 +188,38 @@ TEST_F(NtpSyncRun, WorkerClearsTheRunningFlagWhenTheSettingsWriteFails) {
   Serve(server);
   Hosts({"127.0.0.1"});
   owner.FailSave(true);
-  ASSERT_TRUE(engine::TNTPSync::Start(owner));
+  auto worker = engine::TNTPSync::Start(owner);
+  ASSERT_TRUE(worker);
   ASSERT_TRUE(WaitCleared(owner.NtpSyncRunningFlag()));
   EXPECT_EQ(1, owner.Saves());
   EXPECT_EQ("Adjusted with 127.0.0.1 Diff<00:00:05.040> at 12:57:00", owner.GetNtpResult());
   // A later synchronisation can start.
   owner.FailSave(false);
-  ASSERT_TRUE(engine::TNTPSync::Start(owner));
+  worker = engine::TNTPSync::Start(owner);
+  ASSERT_TRUE(worker);
   ASSERT_TRUE(WaitCleared(owner.NtpSyncRunningFlag()));
   EXPECT_EQ(2, owner.Saves());
+}
+
+TEST_F(NtpSyncRun, StoppingEndsARunWaitingForItsAnswer) {
+  // The server never answers; the client would wait its whole 10 s.
+  std::promise<void> asked;
+  FakeNtpServer server([&asked](const Packet&, FakeNtpServer& self) {
+    if (self.Requests() == 1) asked.set_value();
+    return std::vector<Datagram>{};
+  });
+  Serve(server);
+  Hosts({"127.0.0.1", "127.0.0.1"});
+  owner.SetNtpResult("ON");
+  auto worker = engine::TNTPSync::Start(owner);
+  ASSERT_TRUE(worker);
+  ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  const auto start = std::chrono::steady_clock::now();
+  worker->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(0, owner.NtpSyncRunningFlag());
+  // Neither host was asked again, and the run left no result behind.
+  EXPECT_EQ(1, server.Requests());
+  EXPECT_EQ("ON", owner.GetNtpResult());
+  EXPECT_EQ(0, owner.Saves());
 }

@@ -1,6 +1,6 @@
 #include "engine/tray_icon.h"
 #include "../engine/clock_fixture.h"
-#include "platform/fake_tray_shell.h"
+#include "fake_tray_shell.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "platform/fake_tray_shell.h"
+#include "fake_tray_shell.h"
 
 #include <QCoreApplication>
 

@@ -20,6 +20,7 @@ constexpr qint64 kMoveGraceMs = 150;
 
 void TFormMain::BeginDragWatch() {
   handedDrag_ = false;
+  movesTakeEffect_ = false;
   firstMoveAskedMs_ = -1;
   dragClock_.start();
   dragOrigin_ = platform::WindowSystemPosition(this);
@@ -27,14 +28,17 @@ void TFormMain::BeginDragWatch() {
 }
 
 void TFormMain::CheckDragMoves() {
-  if (!Dragging || handedDrag_ || !dragOrigin_) return;
+  if (!Dragging || handedDrag_ || movesTakeEffect_ || !dragOrigin_) return;
   if (firstMoveAskedMs_ < 0) {
     if (QPoint(WindowLeft, WindowTop) != *dragOrigin_) firstMoveAskedMs_ = dragClock_.elapsed();
     return;
   }
   if (dragClock_.elapsed() - firstMoveAskedMs_ < kMoveGraceMs) return;
-  // The window was asked to move a while ago and is still where it was.
-  if (platform::WindowSystemPosition(this) == dragOrigin_ && QPoint(WindowLeft, WindowTop) != *dragOrigin_)
+  // The window was asked to move a while ago: either it has moved, and the
+  // drag goes on as it is, or it is still where it was.
+  if (platform::WindowSystemPosition(this) != dragOrigin_)
+    movesTakeEffect_ = true;
+  else if (QPoint(WindowLeft, WindowTop) != *dragOrigin_)
     HandDragToWindowManager();
 }
 

@@ -76,15 +76,15 @@ std::string WithPeriod(const std::string& text) {
 
 QRgb ToRgb(imaging::Colour c) { return qRgb(imaging::RedOf(c), imaging::GreenOf(c), imaging::BlueOf(c)); }
 
-// The pixels of part of an RGB frame with alpha: transparent where they are
-// of the key colour (when the key applies), of alpha elsewhere.
-QImage WithAlpha(const QImage& frame, const QRect& part, bool keyApplies, imaging::Colour key, int alpha) {
-  QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+// Copies part of an RGB frame into out (of the frame's size) with alpha:
+// transparent where the pixels are of the key colour (when the key
+// applies), of alpha elsewhere.
+void WithAlpha(const QImage& frame, const QRect& part, bool keyApplies, imaging::Colour key, int alpha, QImage& out) {
   const QRgb k = ToRgb(key) & 0xFFFFFF;
   const uint32_t a = uint32_t(std::clamp(alpha, 0, 255));
   for (int y = 0; y < part.height(); ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(frame.constScanLine(part.top() + y)) + part.left();
-    auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+    auto* o = reinterpret_cast<QRgb*>(out.scanLine(part.top() + y)) + part.left();
     for (int x = 0; x < part.width(); ++x) {
       const QRgb c = in[x] & 0xFFFFFF;
       if (keyApplies && c == k)
@@ -95,7 +95,6 @@ QImage WithAlpha(const QImage& frame, const QRect& part, bool keyApplies, imagin
         o[x] = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), int(a)));
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -555,7 +554,12 @@ void TFormMain::paintEvent(QPaintEvent* e) {
   const bool unscaled = devicePixelRatioF() == 1;
   // With an alpha channel the pixels are replaced, not blended: key-coloured
   // ones transparent, the others of the blending's alpha.
-  if (translucent_) p.setCompositionMode(QPainter::CompositionMode_Source);
+  if (translucent_) {
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    // Kept from paint to paint: a new image each time would be new pages
+    // each time.
+    if (alphaFrame_.size() != frame_.size()) alphaFrame_ = QImage(frame_.size(), QImage::Format_ARGB32_Premultiplied);
+  }
   for (const QRect& r : e->region()) {
     // Unscaled, each rectangle is drawn clipped to itself: a painter clipped
     // to a region of many rectangles blends row by row, handing the rows to
@@ -564,10 +568,8 @@ void TFormMain::paintEvent(QPaintEvent* e) {
     // round covers them.
     if (unscaled) p.setClipRect(r);
     const QRect part = unscaled ? r : r.adjusted(-1, -1, 1, 1) & frame_.rect();
-    if (translucent_)
-      p.drawImage(part.topLeft(), WithAlpha(frame_, part, TransparentColor || !Placed(), kWindowColour, drawnAlpha_));
-    else
-      p.drawImage(part.topLeft(), frame_, part);
+    if (translucent_) WithAlpha(frame_, part, TransparentColor || !Placed(), kWindowColour, drawnAlpha_, alphaFrame_);
+    p.drawImage(part.topLeft(), translucent_ ? alphaFrame_ : frame_, part);
   }
 }
 

@@ -326,6 +326,7 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   // it was made), and the alpha its shown pixels are drawn with.
   bool translucent_ = false;
   int drawnAlpha_ = 255;
+  QImage alphaFrame_;  // the frame with its alpha, where the window has an alpha channel
   // Where the window manager, not the program, moves windows (a move the
   // window asked for has no effect, or Wayland), the drag is handed to it;
   // the drag then ends when the left button is up, and the settings take
@@ -338,6 +339,7 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   // not the one asked for, goes to the settings.
   void ConfirmPlace();
   bool handedDrag_ = false;
+  bool movesTakeEffect_ = false;  // the window manager carried out a move of this drag
   std::optional<QPoint> dragOrigin_;  // where the window really was at the press
   qint64 firstMoveAskedMs_ = -1;      // since the press, when the drag first moved the window
   QElapsedTimer dragClock_;

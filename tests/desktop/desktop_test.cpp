@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -236,33 +237,26 @@ class XDesktop : public Desktop {
   }
   std::string Start(const fs::path& folder) override {
     folder_ = folder;
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return "pipe";
-    server_ = fork();
-    if (server_ == 0) {
-      setpgid(0, 0);
-      close(pipefd[0]);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
-      const std::string fd = std::to_string(pipefd[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
+    // A display number of its own, well above those of the session and of
+    // other servers that may still be going away; another one where the
+    // server does not answer.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const int number = 200 + int((getpid() * 37 + attempt * 101 + time(nullptr)) % 700);
+      display_ = ":" + std::to_string(number);
+      server_ = Spawn({"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, {},
+                      folder / "xvfb.log");
+      // The server takes its first clients once it answers one.
+      const bool up = WaitFor([&] {
+        if (waitpid(server_, nullptr, WNOHANG) == server_) return true;
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        const bool answered = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+        return answered;
+      }, 10s);
+      if (up && waitpid(server_, nullptr, WNOHANG) == 0) break;
+      Stop(server_);
+      if (attempt == 3) return "Xvfb did not answer: " + Contents(folder / "xvfb.log");
     }
-    close(pipefd[1]);
-    char buf[32] = {};
-    const ssize_t n = read(pipefd[0], buf, sizeof buf - 1);
-    close(pipefd[0]);
-    if (n <= 0) return "Xvfb did not start (is the xvfb package installed?)";
-    display_ = ":" + std::string(buf, size_t(n - (buf[n - 1] == '\n')));
-    // The server takes its first clients once it answers one.
-    if (!WaitFor([&] {
-          xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-          const bool up = !xcb_connection_has_error(c);
-          xcb_disconnect(c);
-          return up;
-        }))
-      return "Xvfb did not answer";
     // A window manager that gave up (on a loaded machine) is started again.
     const bool managed = WaitFor([&] {
       if (wm_ > 0 && waitpid(wm_, nullptr, WNOHANG) == wm_) wm_ = -1;
@@ -674,14 +668,22 @@ INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, ::testing::Values(Kind::Bare, Kind
                            return std::string();
                          });
 
+// A headless sway whose clients have no X display.
+class OnWaylandOnly : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::path(tmp.path().toStdString());
+    if (getuid() == 0) chmod(folder.c_str(), 0755);
+    ASSERT_EQ(sway.Start(folder), "");
+  }
+  QTemporaryDir tmp;
+  fs::path folder;
+  SwayDesktop sway;
+};
+
 // With no X display the clock runs on Wayland itself, and says once that it
 // cannot keep its place there.
-TEST(OnWaylandOnly, TheClockSaysItsPlaceCannotBeKept) {
-  QTemporaryDir tmp;
-  const fs::path folder = tmp.path().toStdString();
-  if (getuid() == 0) chmod(folder.c_str(), 0755);
-  SwayDesktop sway;
-  ASSERT_EQ(sway.Start(folder), "");
+TEST_F(OnWaylandOnly, TheClockSaysItsPlaceCannotBeKept) {
   struct NoX : Desktop {
     SwayDesktop& s;
     explicit NoX(SwayDesktop& d) : s(d) {}
@@ -716,12 +718,7 @@ TEST(OnWaylandOnly, TheClockSaysItsPlaceCannotBeKept) {
 
 // The maker on Wayland itself: its splash is on screen before the two
 // seconds it waits, as on X11.
-TEST(OnWaylandOnly, TheMakersSplashShowsAtOnce) {
-  QTemporaryDir tmp;
-  const fs::path folder = tmp.path().toStdString();
-  if (getuid() == 0) chmod(folder.c_str(), 0755);
-  SwayDesktop sway;
-  ASSERT_EQ(sway.Start(folder), "");
+TEST_F(OnWaylandOnly, TheMakersSplashShowsAtOnce) {
   const fs::path home = folder / "home";
   fs::create_directories(home);
   GiveTo(home, sway.User());

@@ -8,8 +8,8 @@
 # its menu has opened), and the time from the program's start to its first
 # frame on the screen.
 # The normal mode is measured from a minute after the start (the warm-up),
-# when the clock has drawn each place of its second hand once; a clock is on
-# screen all day, and that minute is what it costs at its start only.
+# past what the start-up still does after the first frame (the tray icon,
+# the fonts); a clock is on screen all day.
 # Usage: bench/clock_cost.sh [build folder] [seconds per mode, default 120]
 #        [warm-up seconds, default 62] [compositor: none (default) or picom]
 # (A 30 s window measures in steps of about 0.03 % of a core: too coarse for

@@ -309,8 +309,8 @@ void TFormMain::ScheduleNextTick() {
   Timer1->start(std::clamp(1000 - int(env_.Now().Millisecond) + 2, 2, 1002));
 }
 
-// What a tick changed is composed as the tick ends, and an update of it is
-// asked for then; no queued call goes through the event loop.
+// What a tick changed is composed as the tick ends, and an update of those
+// rectangles is asked for then.
 void TFormMain::Tick() {
   struct Drawn {
     TFormMain* w;

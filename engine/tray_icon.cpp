@@ -221,8 +221,6 @@ void TTrayIcon::AddWithRetries() {
 }
 
 void TTrayIcon::WatchForTray() {
-  // Told by the shell when a tray appears, nothing is polled.
-  if (shell_->WatchTray(this, [this] { TrayWatchTick(); })) return;
   if (!trayWatch_) {
     trayWatch_ = new QTimer(this);
     connect(trayWatch_, &QTimer::timeout, this, &TTrayIcon::TrayWatchTick);
@@ -235,10 +233,7 @@ void TTrayIcon::TrayWatchTick() {
     if (trayWatch_) trayWatch_->stop();
     return;
   }
-  if (!shell_->TrayAvailable()) {
-    if (!trayWatch_) WatchForTray();  // told too early: wait for the next news
-    return;
-  }
+  if (!shell_->TrayAvailable()) return;
   if (trayWatch_) trayWatch_->stop();
   try {
     UpdateNotifyIcon(nirAdd);

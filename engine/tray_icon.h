@@ -20,8 +20,9 @@
 // きません。", the icon stays not added, and later property changes send
 // nothing and raise nothing. Such an icon is added once a tray appears (a
 // panel that starts after the programs of the session), if it is still
-// visible: when the shell reports new trays, else by looking every
-// TrayPollInterval ms.
+// visible: the icon looks every TrayPollInterval ms. (Where the toolkit's
+// own icon docks into a tray that appears late, the shell accepts the add
+// without a tray.)
 // The right-button menu is also the icon's context menu, for tray hosts that
 // show only the menu an application exports; a menu the host opened already
 // is not opened again.
@@ -223,8 +224,8 @@ class TTrayIcon : public QObject {
   QWidget* OwnerForm() const;
   void FillRecord(TNotifyIconRequest request);
   void AddWithRetries();
-  // Waits for a tray (the shell's news of one, else a look every
-  // TrayPollInterval ms), then makes the refused add again.
+  // Waits for a tray (a look every TrayPollInterval ms), then makes the
+  // refused add again.
   void WatchForTray();
   void TrayWatchTick();
 

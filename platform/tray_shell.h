@@ -13,7 +13,6 @@
 // RecordingTrayShell (tests/tray/fake_tray_shell.h) with SetTrayShell.
 #pragma once
 
-#include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
@@ -138,10 +137,6 @@ class TrayShell {
   // Whether the desktop has a notification area now; one may appear later
   // (a panel started after the programs of the session).
   virtual bool TrayAvailable() const = 0;
-  // Calls changed (in receiver's thread, while receiver lives) whenever a
-  // notification area may have appeared, and returns true; false when the
-  // shell cannot tell, and the caller looks by itself from time to time.
-  virtual bool WatchTray(QObject* receiver, std::function<void()> changed);
 
   virtual ShellVersion GetShellVersion() const = 0;
   virtual OsVersion GetOsVersion() const = 0;
@@ -158,11 +153,17 @@ TrayShell* SetTrayShell(TrayShell* shell);
 
 // The real service: one QSystemTrayIcon per (window, uID). Reports shell
 // version 6.0 on an NT-family system at version 10.0.
+// On X11 an add without a tray is accepted: the toolkit's icon watches for
+// the freedesktop system tray's manager and docks into a tray that appears
+// later (seen with trayer and tint2 started after the clock). Elsewhere
+// (offscreen, a StatusNotifier host that appears late: the toolkit picks
+// its kind of icon once) it is refused, and the tray component looks again
+// from time to time.
 class QtTrayShell : public QObject, public TrayShell {
   Q_OBJECT
  public:
   // trayAvailable decides whether an add can succeed; by default
-  // QSystemTrayIcon::isSystemTrayAvailable.
+  // QSystemTrayIcon::isSystemTrayAvailable, with the X11 rule above.
   explicit QtTrayShell(std::function<bool()> trayAvailable = {});
   ~QtTrayShell() override;
 
@@ -171,9 +172,6 @@ class QtTrayShell : public QObject, public TrayShell {
   bool Delete(const NotifyIconData& data) override;
   uint32_t LastError() const override { return lastError_; }
   bool TrayAvailable() const override { return trayAvailable_(); }
-  // Through the MANAGER message of a new tray manager on X11, when
-  // availability is the default check.
-  bool WatchTray(QObject* receiver, std::function<void()> changed) override;
 
   ShellVersion GetShellVersion() const override;
   OsVersion GetOsVersion() const override;
@@ -188,8 +186,6 @@ class QtTrayShell : public QObject, public TrayShell {
   QSystemTrayIcon* IconFor(QObject* window, uint32_t uID) const;
 
  private:
-  // Calls the watchers once each (queued after a tray manager's message).
-  void TrayWindowChanged();
   struct Entry {
     std::unique_ptr<QSystemTrayIcon> icon;
     QPointer<QObject> window;
@@ -204,8 +200,6 @@ class QtTrayShell : public QObject, public TrayShell {
 
   std::function<bool()> trayAvailable_;
   bool ownCheck_ = false;  // trayAvailable_ is the platform's own check
-  std::unique_ptr<QAbstractNativeEventFilter> managerFilter_;
-  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> watchers_;
   std::map<Key, std::unique_ptr<Entry>> icons_;
   uint32_t lastError_ = 0;
 };

@@ -62,6 +62,18 @@ struct SilentServer {
   }
 };
 
+// A termination signal while this thread (the window's) does not return to
+// the event loop: whether the end watch ended the program.
+bool EndedAfterASignal(engine::TFormMain& w) {
+  std::atomic<bool> ended{false};
+  engine::EndWatch watch([&] { ended = true; });
+  watch.Watch(&w);
+  watch.Signalled();
+  const auto start = std::chrono::steady_clock::now();
+  while (!ended && std::chrono::steady_clock::now() - start < 3s) std::this_thread::sleep_for(10ms);
+  return ended;
+}
+
 }  // namespace
 
 TEST(ClockEnd, ClosingStopsARingingAlarmAndWaitsForIt) {
@@ -120,13 +132,7 @@ TEST(ClockEnd, AStuckWindowThreadEndsWithTheSettingsItRecorded) {
   w->WindowLeft = 40;
   w->WindowTop = 50;
   RunEventsFor(300ms);
-  std::atomic<bool> ended{false};
-  engine::EndWatch watch([&] { ended = true; });
-  watch.Watch(w.get());
-  watch.Signalled();
-  const auto start = std::chrono::steady_clock::now();
-  while (!ended && std::chrono::steady_clock::now() - start < 3s) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(EndedAfterASignal(*w));
   const std::string ini = f.ReadSettings();
   EXPECT_NE(ini.find("Left=40\r\nTop=50\r\n"), std::string::npos) << ini;
 }
@@ -143,13 +149,7 @@ TEST(ClockEnd, SettingsWrittenAtTheCloseAreNotWrittenAgain) {
   // The close wrote the settings; the window's thread is stuck after it.
   w->close();
   f.WriteSettings("[CONFIG]\r\nLeft=1\r\n");
-  std::atomic<bool> ended{false};
-  engine::EndWatch watch([&] { ended = true; });
-  watch.Watch(w.get());
-  watch.Signalled();
-  const auto start = std::chrono::steady_clock::now();
-  while (!ended && std::chrono::steady_clock::now() - start < 3s) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(EndedAfterASignal(*w));
   EXPECT_EQ(f.ReadSettings(), "[CONFIG]\r\nLeft=1\r\n");
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ inline clockfile::Bytes FakeEngine(size_t size = 4096) {
 class ClockFixture {
  public:
   ClockFixture() {
+    previousFolder = std::filesystem::current_path(ec);
     setenv("XDG_CONFIG_HOME", dir.path().toStdString().c_str(), 1);
     previousHook = platform::SetMessageHook([this](const platform::MessageRecord& r) {
       messages.push_back(r);
@@ -52,6 +54,8 @@ class ClockFixture {
   ~ClockFixture() {
     platform::SetMessageHook(previousHook);
     platform::SetProgramFileNameForTest("");
+    // A clock changes into its settings folder, which goes with this one.
+    if (!previousFolder.empty()) std::filesystem::current_path(previousFolder, ec);
   }
 
   // Writes the clock program file and makes it the running program.
@@ -88,6 +92,8 @@ class ClockFixture {
   std::vector<std::string> log;
   std::vector<platform::MessageRecord> messages;
   platform::MessageHook previousHook;
+  std::error_code ec;
+  std::filesystem::path previousFolder;
 };
 
 // A 24-bit BMP of w x h filled with one colour.

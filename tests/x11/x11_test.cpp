@@ -1,8 +1,11 @@
-// Tray news on a real X server (an Xvfb started here).
-#include <QAbstractNativeEventFilter>
+// A tray that appears after the clock, on a real X server (an Xvfb started
+// here).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -33,12 +36,21 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   return a;
 }
 
-TEST(TrayWatch, ANewTrayManagerIsReported) {
+TEST(LateTray, AnIconAddedBeforeTheTrayDocksWhenOneAppears) {
+  // The clock's icon, added while the desktop has no tray.
   platform::QtTrayShell shell;
   ASSERT_FALSE(shell.TrayAvailable());
-  QObject receiver;
-  int told = 0;
-  ASSERT_TRUE(shell.WatchTray(&receiver, [&] { ++told; }));
+  QWidget window;
+  QPixmap red(16, 16);
+  red.fill(Qt::red);
+  platform::NotifyIconData data;
+  data.window = &window;
+  data.uID = 1;
+  data.flags = platform::NIF_ICON | platform::NIF_TIP;
+  data.icon = QIcon(red);
+  data.tip = QStringLiteral("clock");
+  ASSERT_TRUE(shell.Add(data));
+  RunUntil([] { return false; }, 200);
 
   // A tray manager of its own connection takes the selection and announces
   // itself to the root window's clients.
@@ -49,6 +61,7 @@ TEST(TrayWatch, ANewTrayManagerIsReported) {
   xcb_create_window(c, XCB_COPY_FROM_PARENT, tray, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     XCB_COPY_FROM_PARENT, 0, nullptr);
   const xcb_atom_t selection = Atom(c, "_NET_SYSTEM_TRAY_S0");
+  const xcb_atom_t opcode = Atom(c, "_NET_SYSTEM_TRAY_OPCODE");
   xcb_set_selection_owner(c, tray, selection, XCB_CURRENT_TIME);
   xcb_client_message_event_t m{};
   m.response_type = XCB_CLIENT_MESSAGE;
@@ -60,8 +73,19 @@ TEST(TrayWatch, ANewTrayManagerIsReported) {
   m.data.data32[2] = tray;
   xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&m));
   xcb_flush(c);
-  RunUntil([&] { return told > 0; });
-  EXPECT_EQ(told, 1);
+
+  // The icon asks the tray to dock it (SYSTEM_TRAY_REQUEST_DOCK, opcode 0).
+  xcb_window_t docked = 0;
+  RunUntil([&] {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      const auto* cm = reinterpret_cast<const xcb_client_message_event_t*>(e);
+      if ((e->response_type & 0x7F) == XCB_CLIENT_MESSAGE && cm->type == opcode && cm->data.data32[1] == 0)
+        docked = cm->data.data32[2];
+      std::free(e);
+    }
+    return docked != 0;
+  });
+  EXPECT_NE(docked, 0u);
   EXPECT_TRUE(shell.TrayAvailable());
   xcb_destroy_window(c, tray);
   xcb_disconnect(c);

@@ -1,6 +1,7 @@
 // Starts a program on the current X display and waits for its first frame:
 // the first moment a pixel of the screen row y inside [x, x + w) is no longer
-// the black of the bare root window (Xvfb -br). Prints the program's process
+// what the bare desktop showed there (the black root of Xvfb -br, or what a
+// compositing manager paints for it). Prints the program's process
 // id and the time from its start to that frame; the program keeps running.
 //   clock_cost <x> <y> <w> <program> [arguments...]
 // bench/clock_cost.sh runs it under Xvfb.
@@ -25,12 +26,16 @@ double NowMs() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-bool RowShowsSomething(QScreen* s, int x, int y, int w) {
-  const QImage row = s->grabWindow(0, x, y, w, 1).toImage().convertToFormat(QImage::Format_RGB32);
+QImage Row(QScreen* s, int x, int y, int w) {
+  return s->grabWindow(0, x, y, w, 1).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the row is of one colour, as a bare desktop's is.
+bool Plain(const QImage& row) {
   const auto* p = reinterpret_cast<const QRgb*>(row.constScanLine(0));
-  for (int i = 0; i < row.width(); ++i)
-    if ((p[i] & 0xFFFFFF) != 0) return true;
-  return false;
+  for (int i = 1; i < row.width(); ++i)
+    if (p[i] != p[0]) return false;
+  return row.width() > 0;
 }
 
 }  // namespace
@@ -46,7 +51,8 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
   QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen || RowShowsSomething(screen, x, y, w)) {
+  const QImage bare = screen ? Row(screen, x, y, w) : QImage();
+  if (!screen || !Plain(bare)) {
     std::fprintf(stderr, "clock_cost: the screen row is not bare before the start\n");
     return 1;
   }
@@ -58,7 +64,7 @@ int main(int argc, char** argv) {
     std::perror(argv[4]);
     _exit(127);
   }
-  while (!RowShowsSomething(screen, x, y, w)) {
+  while (Row(screen, x, y, w) == bare) {
     if (NowMs() - t0 > 10000) {
       std::fprintf(stderr, "clock_cost: no frame within 10 s\n");
       std::printf("%d -1\n", int(pid));

@@ -11,7 +11,7 @@
 # past what the start-up still does after the first frame (the tray icon,
 # the fonts); a clock is on screen all day.
 # Usage: bench/clock_cost.sh [build folder] [seconds per mode, default 120]
-#        [warm-up seconds, default 62]
+#        [warm-up seconds, default 62] [compositor: none (default) or picom]
 # (A 30 s window measures in steps of about 0.03 % of a core: too coarse for
 # the normal mode's budget.)
 # Needs x11-apps (xclock) and xdotool (to switch on the smooth sweep through
@@ -20,10 +20,14 @@ set -euo pipefail
 build=${1:-build}
 seconds=${2:-120}
 warm=${3:-62}
+# "picom": each X server runs the picom compositing manager (its CPU is
+# counted in the X server's column).
+compositor=${4:-none}
 
 need=()
 command -v xclock >/dev/null || need+=(x11-apps)
 command -v xdotool >/dev/null || need+=(xdotool)
+[ "$compositor" != picom ] || command -v picom >/dev/null || need+=(picom)
 if ((${#need[@]})); then
   sudo=""
   [ "$(id -u)" = 0 ] || sudo=sudo
@@ -44,11 +48,14 @@ cleanup() {
 trap cleanup EXIT
 
 # CPU time in nanoseconds of every thread of a process.
+# CPU time of several processes: "$1" is a list of process ids.
 cpu_ns() {
-  local sum=0 f a
-  for f in /proc/"$1"/task/*/schedstat; do
-    read -r a _ <"$f" 2>/dev/null || continue
-    sum=$((sum + a))
+  local sum=0 f a p
+  for p in $1; do
+    for f in /proc/"$p"/task/*/schedstat; do
+      read -r a _ <"$f" 2>/dev/null || continue
+      sum=$((sum + a))
+    done
   done
   echo "$sum"
 }
@@ -68,6 +75,13 @@ start_x() {
     sleep 0.05
   done
   export DISPLAY=":$(head -n1 "$tmp/display")"
+  # With a compositing manager, its CPU counts with the X server's.
+  if [ "$compositor" = picom ]; then
+    picom --backend xrender --config /dev/null --no-fading-openclose 2>>"$tmp/picom.log" &
+    pids+=("$!")
+    xpid="$xpid $!"
+    sleep 1
+  fi
 }
 
 # Starts a program through the probe on $DISPLAY: sets ppid_ and first_ms.
@@ -140,7 +154,7 @@ smooth_sum=$b_sum
 row "xclock -update 1" "$a_prog" "$a_x" "$a_sum" "1.00" "$xclock_first"
 row "SampleClock, smooth sweep" "$b_prog" "$b_x" "$b_sum" "$(ratio "$b_sum" "$a_sum")" "$clock_first"
 
-echo "CPU over $seconds s per mode after a warm-up of $warm s, % of one core; ratio = program + X server against xclock's in the same seconds"
+echo "CPU over $seconds s per mode after a warm-up of $warm s, % of one core; ratio = program + X server against xclock's in the same seconds; compositing manager: $compositor"
 echo "| program (400 x 400)        |  program   |  X server  |  together  | ratio  | first frame |"
 echo "|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"

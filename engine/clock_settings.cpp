@@ -34,7 +34,7 @@ void TFormMain::LoadClockSettings() {
   AlarmSoundIndex = ini.ReadInteger("ALARM", "WAVE1", 1);
 
   AlphaBlend = PM_A->isChecked();
-  platform::SetAlphaBlend(this, AlphaBlend, AlphaBlendValue);
+  SetBlend(AlphaBlend);
   SetNtpResult(PM_N->isChecked() ? "ON" : "OFF");
 }
 

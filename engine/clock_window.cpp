@@ -30,6 +30,7 @@
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/system.h"
+#include "platform/window_place.h"
 
 namespace engine {
 
@@ -55,9 +56,9 @@ DecodedTimeT SystemNow() {
   return last;
 }
 
-QSize PrimaryScreenSize() {
+QRect PrimaryScreenGeometry() {
   const QScreen* s = QGuiApplication::primaryScreen();
-  return s ? s->geometry().size() : QSize(1024, 768);
+  return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
 // An error text as the application's error box shows it: a period is added
@@ -75,17 +76,44 @@ std::string WithPeriod(const std::string& text) {
 
 QRgb ToRgb(imaging::Colour c) { return qRgb(imaging::RedOf(c), imaging::GreenOf(c), imaging::BlueOf(c)); }
 
+// Copies part of an RGB frame into out (of the frame's size) with alpha:
+// transparent where the pixels are of the key colour (when the key
+// applies), of alpha elsewhere.
+void WithAlpha(const QImage& frame, const QRect& part, bool keyApplies, imaging::Colour key, int alpha, QImage& out) {
+  const QRgb k = ToRgb(key) & 0xFFFFFF;
+  const uint32_t a = uint32_t(std::clamp(alpha, 0, 255));
+  for (int y = 0; y < part.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(frame.constScanLine(part.top() + y)) + part.left();
+    auto* o = reinterpret_cast<QRgb*>(out.scanLine(part.top() + y)) + part.left();
+    for (int x = 0; x < part.width(); ++x) {
+      const QRgb c = in[x] & 0xFFFFFF;
+      if (keyApplies && c == k)
+        o[x] = 0;
+      else if (a == 255)
+        o[x] = 0xFF000000u | c;
+      else
+        o[x] = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), int(a)));
+    }
+  }
+}
+
 }  // namespace
 
 TFormMain::TFormMain(ClockEnvironment env, std::unique_ptr<ClockHandOffs> handOffs)
     : env_(std::move(env)), handOffs_(std::move(handOffs)) {
   if (!env_.Now) env_.Now = SystemNow;
-  if (!env_.ScreenSize) env_.ScreenSize = PrimaryScreenSize;
+  if (!env_.PrimaryScreen) env_.PrimaryScreen = PrimaryScreenGeometry;
+  if (!env_.Composited) env_.Composited = platform::CompositingManagerRuns;
   if (!handOffs_) handOffs_ = MakeClockWorkers(*this);
 
   setWindowTitle(QStringLiteral("Pellinor"));
   platform::MakeToolWindow(this, false);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Where a compositing manager runs, some ignore the window's shape
+  // (wlroots, weston) or its opacity property: the window gets an alpha
+  // channel. The shape stays, for the clicks that pass through the key.
+  translucent_ = env_.Composited();
+  if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
   setFocusPolicy(Qt::StrongFocus);
   resize(396, 272);
   WindowLeft = 470;
@@ -229,6 +257,9 @@ void TFormMain::Layout() {
   const int W = std::max(ImageBG.Width, ImageFG.Width);
   const int H = std::max(ImageBG.Height, ImageFG.Height);
   resize(W, H);
+  // A Wayland compositor that tiles its windows (sway) floats those of a
+  // fixed size.
+  if (!platform::ProgramPlacesWindows()) setFixedSize(W, H);
   auto centre = [&](TImage& img) {
     img.Left = RoundHalfEven((long double)(W - img.Width) / 2);
     img.Top = RoundHalfEven((long double)(H - img.Height) / 2);
@@ -521,6 +552,14 @@ void TFormMain::paintEvent(QPaintEvent* e) {
   // blend the key colour into the pixels at the shape's edge.
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   const bool unscaled = devicePixelRatioF() == 1;
+  // With an alpha channel the pixels are replaced, not blended: key-coloured
+  // ones transparent, the others of the blending's alpha.
+  if (translucent_) {
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    // Kept from paint to paint: a new image each time would be new pages
+    // each time.
+    if (alphaFrame_.size() != frame_.size()) alphaFrame_ = QImage(frame_.size(), QImage::Format_ARGB32_Premultiplied);
+  }
   for (const QRect& r : e->region()) {
     // Unscaled, each rectangle is drawn clipped to itself: a painter clipped
     // to a region of many rectangles blends row by row, handing the rows to
@@ -529,7 +568,8 @@ void TFormMain::paintEvent(QPaintEvent* e) {
     // round covers them.
     if (unscaled) p.setClipRect(r);
     const QRect part = unscaled ? r : r.adjusted(-1, -1, 1, 1) & frame_.rect();
-    p.drawImage(part.topLeft(), frame_, part);
+    if (translucent_) WithAlpha(frame_, part, TransparentColor || !Placed(), kWindowColour, drawnAlpha_, alphaFrame_);
+    p.drawImage(part.topLeft(), translucent_ ? alphaFrame_ : frame_, part);
   }
 }
 
@@ -555,7 +595,7 @@ void TFormMain::mousePressEvent(QMouseEvent* e) {
 }
 
 void TFormMain::mouseMoveEvent(QMouseEvent* e) {
-  if (!Dragging) return;
+  if (!Dragging || handedDrag_) return;
   // Control coordinates from the global position and the window position
   // this window last set, so that a move the window manager has not yet
   // confirmed does not disturb the drag.
@@ -569,7 +609,10 @@ void TFormMain::mouseReleaseEvent(QMouseEvent* e) {
   const int ox = pressed_ ? pressed_->Left : 0, oy = pressed_ ? pressed_->Top : 0;
   const bool wasDragging = Dragging;
   try {
-    if (Dragging) FormMouseUp(g.x() - WindowLeft - ox, g.y() - WindowTop - oy);
+    if (handedDrag_)
+      EndHandedDrag();
+    else if (Dragging)
+      FormMouseUp(g.x() - WindowLeft - ox, g.y() - WindowTop - oy);
   } catch (const std::exception& e) {
     // The end of a drag writes the settings; a refused write is shown.
     ShowApplicationError(e);
@@ -607,13 +650,15 @@ void TFormMain::FormMouseDown(Qt::MouseButton button, int x, int y) {
   DragStartY = y;
   Dragging = true;
   setCursor(Qt::PointingHandCursor);
-  if (PM_A->isChecked()) platform::SetAlphaBlend(this, false, AlphaBlendValue);
+  if (PM_A->isChecked()) SetBlend(false);
+  BeginDragWatch();
 }
 
 void TFormMain::MoveWindowBy(int x, int y) {
   WindowLeft = WindowLeft + x - DragStartX;
   WindowTop = WindowTop + y - DragStartY;
   ApplyPosition();
+  CheckDragMoves();
 }
 
 void TFormMain::FormMouseMove(int x, int y) {
@@ -623,10 +668,11 @@ void TFormMain::FormMouseMove(int x, int y) {
 void TFormMain::FormMouseUp(int x, int y) {
   if (!Dragging) return;
   MoveWindowBy(x, y);
-  if (PM_A->isChecked()) platform::SetAlphaBlend(this, true, AlphaBlendValue);
+  if (PM_A->isChecked()) SetBlend(true);
   Dragging = false;
   unsetCursor();
   SaveClockConfig();
+  if (dragOrigin_) QTimer::singleShot(300, this, &TFormMain::ConfirmPlace);
 }
 
 // ---- commands ----
@@ -639,16 +685,28 @@ void TFormMain::PM_TClick() {
 void TFormMain::PM_AClick() {
   PM_A->setChecked(!PM_A->isChecked());
   AlphaBlend = PM_A->isChecked();
-  platform::SetAlphaBlend(this, AlphaBlend, AlphaBlendValue);
+  SetBlend(AlphaBlend);
   SaveClockConfig();
+}
+
+void TFormMain::SetBlend(bool on) {
+  if (!translucent_) {
+    platform::SetAlphaBlend(this, on, AlphaBlendValue);
+    return;
+  }
+  const int alpha = on ? std::clamp(AlphaBlendValue, 0, 255) : 255;
+  if (alpha == drawnAlpha_) return;
+  drawnAlpha_ = alpha;
+  update();
 }
 
 void TFormMain::PM_OClick() { PM_O->setChecked(!PM_O->isChecked()); }
 
 void TFormMain::PM_CClick() {
-  const QSize screen = env_.ScreenSize();
-  WindowLeft = (screen.width() - width()) / 2;
-  WindowTop = (screen.height() - height()) / 2;
+  // Centred on the primary monitor, wherever it lies in the virtual screen.
+  const QRect screen = env_.PrimaryScreen();
+  WindowLeft = screen.x() + (screen.width() - width()) / 2;
+  WindowTop = screen.y() + (screen.height() - height()) / 2;
   ApplyPosition();
 }
 

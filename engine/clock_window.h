@@ -3,6 +3,7 @@
 // over a window whose background colour is a transparent colour key.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QRegion>
 #include <QWidget>
@@ -28,6 +29,7 @@
 #include "platform/layered_window.h"
 
 class QAction;
+class QTimer;
 class QMenu;
 class QTimer;
 
@@ -82,8 +84,13 @@ class ClockHandOffs {
 struct ClockEnvironment {
   // The local date and time now; the default reads the system clock.
   std::function<DecodedTimeT()> Now;
-  // Screen size for centring; the default asks the primary screen.
-  std::function<QSize()> ScreenSize;
+  // The primary monitor's place in the virtual screen, for centring; the
+  // default asks the toolkit.
+  std::function<QRect()> PrimaryScreen;
+  // Whether a compositing manager runs when the window is made: the window
+  // then has an alpha channel, in which key-coloured pixels are transparent
+  // and the alpha blending is drawn. The default asks the window system.
+  std::function<bool()> Composited;
 };
 
 class TFormMain;
@@ -311,6 +318,32 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   void ComposeRegion(const QRegion& region);
   TImage* ImageAt(int x, int y, bool mouseOnly);
   void MoveWindowBy(int x, int y);
+  // The window's alpha blending on (with AlphaBlendValue) or off: drawn
+  // into the alpha channel where the window has one, else the window's
+  // opacity.
+  void SetBlend(bool on);
+  // Whether the window has an alpha channel (a compositing manager ran when
+  // it was made), and the alpha its shown pixels are drawn with.
+  bool translucent_ = false;
+  int drawnAlpha_ = 255;
+  QImage alphaFrame_;  // the frame with its alpha, where the window has an alpha channel
+  // Where the window manager, not the program, moves windows (a move the
+  // window asked for has no effect, or Wayland), the drag is handed to it;
+  // the drag then ends when the left button is up, and the settings take
+  // the place the window reached.
+  void BeginDragWatch();
+  void CheckDragMoves();
+  void HandDragToWindowManager();
+  void EndHandedDrag();
+  // After a drag: the place the window manager gave the window, when it is
+  // not the one asked for, goes to the settings.
+  void ConfirmPlace();
+  bool handedDrag_ = false;
+  bool movesTakeEffect_ = false;  // the window manager carried out a move of this drag
+  std::optional<QPoint> dragOrigin_;  // where the window really was at the press
+  qint64 firstMoveAskedMs_ = -1;      // since the press, when the drag first moved the window
+  QElapsedTimer dragClock_;
+  QTimer* dragWatch_ = nullptr;
   // AlarmBusy is set before the ring's worker starts, so the worker's clear
   // is never overtaken.
   void StartOneRing() {

@@ -12,6 +12,7 @@
 #include "engine/alarm.h"
 #include "engine/ui_font.h"
 #include "platform/layered_window.h"
+#include "platform/window_place.h"
 
 namespace engine {
 
@@ -32,8 +33,13 @@ TFormMessage::TFormMessage(AlarmOwner& owner, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);  // released once its pending events are handled
   setFixedSize(320, 42);
   setFont(UiFont(12));
+  // Where a compositing manager runs (some ignore the window's shape), the
+  // background is transparent in the window's alpha channel; the shape is
+  // made all the same, from the pixels drawn on the key colour.
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgb(kKeyColor));
+  const bool composited = platform::CompositingManagerRuns();
+  if (composited) setAttribute(Qt::WA_TranslucentBackground);
+  pal.setColor(QPalette::Window, composited ? QColor(Qt::transparent) : QColor::fromRgb(kKeyColor));
   setPalette(pal);
   setAutoFillBackground(true);
 
@@ -81,7 +87,10 @@ void TFormMessage::UpdateMask() {
   clearMask();
   QImage image(size(), QImage::Format_RGB32);
   image.fill(QColor::fromRgb(kKeyColor));
-  render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  // A transparent background is left out: the key colour stands for it.
+  const bool transparent = testAttribute(Qt::WA_TranslucentBackground);
+  render(&image, QPoint(), QRegion(),
+         transparent ? QWidget::DrawChildren : QWidget::DrawWindowBackground | QWidget::DrawChildren);
   // MaskInColor: the pixels of the key colour become transparent.
   setMask(QPixmap::fromImage(image).createMaskFromColor(QColor::fromRgb(kKeyColor), Qt::MaskInColor));
 }

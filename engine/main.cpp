@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 #include "engine/clock_app.h"
@@ -31,9 +32,11 @@ void OnTerminate(int) {
 
 int main(int argc, char** argv) {
   platform::RequireDisplay(argv[0]);
-  platform::PreferX11UnderWayland();
+  platform::ChooseClockPlatform();
   QApplication app(argc, argv);
   platform::DisplayOpened();
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    std::fprintf(stderr, "%s\n", platform::kPlaceNotKeptOnWayland);
   platform::InstallQtJapaneseTranslations(app);
   engine::ConfigureClockApplication();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ICON/tolvane-64.png")));

@@ -85,9 +85,13 @@ void TStringGrid::InvalidateRow(int row) {
 }
 
 imaging::Bitmap TStringGrid::Render() {
+  // Drawn at the screen's device pixels, in logical coordinates.
+  const double scale = devicePixelRatioF();
   const int w = ClientSize().width(), h = ClientSize().height();
-  imaging::Bitmap out(w, h);
+  const int dw = qRound(w * scale), dh = qRound(h * scale);
+  imaging::Bitmap out(dw, dh);
   imaging::Canvas& c = out.GetCanvas();
+  c.SetScale(scale);
   c.brush.Color = kGridWindow;
   c.FillRect({0, 0, w, h});
   const int first = TopRow();
@@ -100,12 +104,13 @@ imaging::Bitmap TStringGrid::Render() {
     if (!OnDrawCell) continue;
     // Each cell is drawn on a scratch picture and only its own rectangle is
     // taken over, so a drawing never spills into the neighbouring cells.
-    imaging::Bitmap scratch(w, h);
+    imaging::Bitmap scratch(dw, dh);
+    scratch.GetCanvas().SetScale(scale);
     scratch.GetCanvas().brush.Color = kGridWindow;
     scratch.GetCanvas().FillRect(r);
     OnDrawCell(0, row, r, scratch.GetCanvas());
-    const int y0 = std::max(0, r.Top), y1 = std::min(h, r.Bottom);
-    const int x0 = std::max(0, r.Left), x1 = std::min(w, r.Right);
+    const int y0 = std::max(0, qRound(r.Top * scale)), y1 = std::min(dh, qRound(r.Bottom * scale));
+    const int x0 = std::max(0, qRound(r.Left * scale)), x1 = std::min(dw, qRound(r.Right * scale));
     for (int y = y0; y < y1; ++y)
       std::copy(scratch.ScanLine(y) + 3 * x0, scratch.ScanLine(y) + 3 * x1, out.ScanLine(y) + 3 * x0);
   }
@@ -114,8 +119,10 @@ imaging::Bitmap TStringGrid::Render() {
 
 void TStringGrid::paintEvent(QPaintEvent*) {
   imaging::Bitmap picture = Render();
+  QImage image = picture.ToQImage();
+  image.setDevicePixelRatio(devicePixelRatioF());
   QPainter p(viewport());
-  p.drawImage(0, 0, picture.ToQImage());
+  p.drawImage(0, 0, image);
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* e) {
@@ -212,13 +219,26 @@ void TSpinEdit::focusOutEvent(QFocusEvent* e) {
 
 TImage::TImage(int width, int height, QWidget* parent) : QWidget(parent), Picture(width, height) {
   setFixedSize(width, height);
-  Picture.GetCanvas().brush.Color = imaging::RGB(255, 255, 255);
-  Picture.GetCanvas().FillRect({0, 0, width, height});
+  MatchDeviceScale();
+}
+
+bool TImage::MatchDeviceScale() {
+  const double scale = devicePixelRatioF();
+  const int w = qRound(width() * scale), h = qRound(height() * scale);
+  if (Picture.Width() == w && Picture.Height() == h && Canvas().Scale() == scale) return false;
+  Picture = imaging::Bitmap(w, h);
+  Canvas().SetScale(scale);
+  Canvas().brush.Color = imaging::RGB(255, 255, 255);
+  Canvas().FillRect({0, 0, width(), height()});
+  return true;
 }
 
 void TImage::paintEvent(QPaintEvent*) {
+  if (MatchDeviceScale() && OnRescale) OnRescale();
+  QImage image = Picture.ToQImage();
+  image.setDevicePixelRatio(Canvas().Scale());
   QPainter p(this);
-  p.drawImage(0, 0, Picture.ToQImage());
+  p.drawImage(0, 0, image);
 }
 
 void TImage::contextMenuEvent(QContextMenuEvent* e) {

@@ -99,8 +99,11 @@ class TSpinEdit : public QAbstractSpinBox {
   QString lastText_;
 };
 
-// A picture on the window: the owner draws on Picture's canvas and calls
-// update(); a right click opens PopupMenu.
+// A picture on the window: the owner draws on Picture's canvas, in the
+// window's logical pixels, and calls update(); a right click opens
+// PopupMenu. The picture holds the screen's device pixels: when the window
+// comes to a screen of another pixel ratio, the picture is made anew, white,
+// and OnRescale asks the owner to draw it again.
 class TImage : public QWidget {
   Q_OBJECT
  public:
@@ -108,6 +111,10 @@ class TImage : public QWidget {
   imaging::Bitmap Picture;
   imaging::Canvas& Canvas() { return Picture.GetCanvas(); }
   QMenu* PopupMenu = nullptr;
+  std::function<void()> OnRescale;
+  // Makes the picture fit the device pixel ratio the widget has now; true
+  // when it was made anew.
+  bool MatchDeviceScale();
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -109,6 +109,7 @@ void TFormMain::CreateComponents() {
   Image2 = new TImage(256, 128, Panel1);
   Image2->move(208, 168);
   Image2->PopupMenu = PopupMenu2;
+  for (TImage* image : {Image1, Image2}) image->OnRescale = [this] { RedrawViews(); };
 
   TrackBarH = new QSlider(Qt::Horizontal, Panel1);
   TrackBarH->setGeometry(200, 304, 273, 25);
@@ -601,6 +602,13 @@ void TFormMain::EnableEditing(bool on) {
                                                      CB_Sym, SpeedButtonCTR, TrackBarV, TrackBarH, ButtonDelH})
     w->setEnabled(on);
   if (!on) ClearViews();
+}
+
+void TFormMain::RedrawViews() {
+  if (CurrentSet())
+    RefreshViews(StringGridHand->Row());
+  else
+    ClearViews();
 }
 
 void TFormMain::ClearViews() {

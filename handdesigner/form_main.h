@@ -128,6 +128,9 @@ class TFormMain : public QMainWindow {
   void DrawSetThumbnail(int row);
   void EnableEditing(bool on);
   void ClearViews();
+  // Draws the views again as they stand (after a change of the screen's pixel
+  // ratio).
+  void RedrawViews();
 
  private:
   void ChooseHand(engine::HandPolygon& polygon);

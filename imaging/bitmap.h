@@ -98,6 +98,11 @@ class Canvas {
   // which costs less than one for each; the bitmap keeps its size and format
   // meanwhile.
   void Batch(const std::function<void()>& shapes);
+  // Device pixels per coordinate unit: a picture made for a screen of that
+  // pixel ratio is drawn on in the screen's logical coordinates, and a
+  // one-pixel pen is one logical pixel wide. 1 by default.
+  void SetScale(double scale) { scale_ = scale; }
+  double Scale() const { return scale_; }
 
  private:
   template <class F>
@@ -108,6 +113,7 @@ class Canvas {
   // (a clock hand is drawn every second).
   std::unique_ptr<QImage> view_;
   QPainter* open_ = nullptr;  // the painter of a running Batch
+  double scale_ = 1;
 };
 
 class Bitmap {

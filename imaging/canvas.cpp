@@ -47,13 +47,16 @@ void Canvas::Paint(F&& f) {
   QPainter p(view_.get());
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, false);
+  if (scale_ != 1) p.scale(scale_, scale_);
   f(p);
 }
 
 namespace {
 void SetupPen(QPainter& p, const Pen& pen) {
   QPen qp(ToQColor(pen.Color));
-  qp.setWidth(pen.Width <= 1 ? 0 : pen.Width);  // 0 = cosmetic one-pixel pen
+  // 0 = cosmetic one-pixel pen; on a scaled canvas, one logical pixel.
+  const bool scaled = p.transform().type() != QTransform::TxNone;
+  qp.setWidth(pen.Width <= 1 && !scaled ? 0 : std::max(1, pen.Width));
   qp.setJoinStyle(Qt::MiterJoin);
   p.setPen(qp);
 }

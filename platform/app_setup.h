@@ -24,6 +24,16 @@ void DisplayOpened();
 // platform.
 void PreferX11UnderWayland();
 
+// Called by the clock before the QApplication exists, in place of the rule
+// above. The clock places and shapes itself, which only X11 allows: with an
+// X display (XWayland under a Wayland session) it runs through X11 also
+// where the session chose Wayland for its programs; with no X display it is
+// left to Wayland.
+void ChooseClockPlatform();
+
+// The one line the clock writes to standard error when it runs on Wayland.
+extern const char* const kPlaceNotKeptOnWayland;
+
 // Installs Qt's own Japanese translations (qtbase_ja from Qt's translations
 // folder, Debian's qt6-translations-l10n), so that Qt's dialogs and buttons
 // speak Japanese like the rest of the maker and the engine. Returns the

@@ -21,8 +21,10 @@ packages=(
   # a test builds a locale with a decimal comma (localedef)
   locales
   xvfb xauth
-  # a window manager that follows EWMH, for the X11 tests of the clock window
-  openbox
+  # the desktop tests: a window manager and a compositing manager on Xvfb, a
+  # headless Wayland compositor with XWayland and its screenshots, the X
+  # tools that drive and look at the windows, Qt's Wayland platform
+  openbox picom sway xwayland grim xdotool x11-utils qt6-wayland libwayland-dev
   # runtime libraries of chronyd, which the SNTP tests unpack from its package
   libnettle8 libhogweed6 libgnutls30 libcap2 libseccomp2
 )

@@ -1,8 +1,11 @@
 #include "maker/dialogs/form_splash.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
+#include <QThread>
+#include <QWindow>
 
 #include "imaging/picture_io.h"
 #include "maker/dialogs/dialog_support.h"
@@ -45,10 +48,20 @@ TFormSplash::TFormSplash(QWidget* parent)
 void TFormSplash::ShowAndPaint() {
   show();
   raise();
-  repaint();
   // Let the window system map and draw the window before start-up goes on.
-  QApplication::processEvents();
+  // A Wayland compositor maps a window only after its answer to the first
+  // request, which takes a round trip or more: the window is waited for
+  // (within a second) before it is painted.
+  QElapsedTimer waited;
+  waited.start();
+  const QWindow* window = windowHandle();
+  do {
+    QApplication::processEvents();
+    if (window && window->isExposed()) break;
+    QThread::msleep(2);
+  } while (waited.elapsed() < 1000);
   repaint();
+  QApplication::processEvents();
 }
 
 }  // namespace maker

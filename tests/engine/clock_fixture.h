@@ -80,13 +80,15 @@ class ClockFixture {
   std::unique_ptr<engine::TFormMain> Open() {
     engine::ClockEnvironment env;
     env.Now = [this] { return now; };
-    env.ScreenSize = [this] { return screen; };
+    env.PrimaryScreen = [this] { return screen; };
+    env.Composited = [this] { return composited; };
     return std::make_unique<engine::TFormMain>(env, std::make_unique<RecordedHandOffs>(&log));
   }
 
   QTemporaryDir dir;
   engine::DecodedTimeT now{2026, 12, 8, 10, 0, 0, 0};
-  QSize screen{1024, 768};
+  QRect screen{0, 0, 1024, 768};  // the primary monitor
+  bool composited = false;        // whether a compositing manager runs
   std::vector<std::string> log;
   std::vector<platform::MessageRecord> messages;
   platform::MessageHook previousHook;

@@ -157,6 +157,31 @@ TEST(ClockSettings, DragAndCommandsReachTheFile) {
   EXPECT_TRUE(ini.ReadBool("CONFIG", "Stay_on_Top", false));
 }
 
+// Centring places the window on the primary monitor, wherever that lies in
+// the virtual screen; a window larger than the monitor is truncated towards
+// zero on both sides of it.
+TEST(ClockSettings, CentringUsesThePrimaryMonitorsPlace) {
+  const struct {
+    QRect primary;
+    QSize window;
+    QPoint expected;
+  } cases[] = {
+      {{0, 0, 1024, 768}, {301, 201}, {361, 283}},
+      {{2560, 0, 1920, 1080}, {400, 400}, {2560 + 760, 340}},
+      {{-1920, -200, 1920, 1080}, {400, 400}, {-1920 + 760, -200 + 340}},
+      {{0, 1440, 1920, 1080}, {400, 400}, {760, 1440 + 340}},
+      {{100, 0, 640, 480}, {701, 481}, {100 - 30, 0}},
+  };
+  for (const auto& c : cases) {
+    fixture::ClockFixture f;
+    f.screen = c.primary;
+    auto w = OpenWith(f, fixture::kNoSound);
+    w->resize(c.window);
+    w->PM_CClick();
+    EXPECT_EQ(QPoint(w->WindowLeft, w->WindowTop), c.expected) << c.primary.x() << "," << c.primary.y();
+  }
+}
+
 TEST(ClockSettings, GarbageLongLinesAndNoLineEndsReadAsDefaults) {
   const std::string longLine(100000, 'x');
   const std::string cases[] = {

@@ -25,7 +25,7 @@ inline std::unique_ptr<engine::TFormMain> RunClock(const std::string& path) {
   platform::SetProgramFileNameForTest(path);
   engine::ClockEnvironment env;
   env.Now = [] { return engine::DecodedTimeT{2026, 12, 10, 10, 10, 0, 0}; };
-  env.ScreenSize = [] { return QSize(1280, 1024); };
+  env.PrimaryScreen = [] { return QRect(0, 0, 1280, 1024); };
   return std::make_unique<engine::TFormMain>(env, std::make_unique<NoHandOffs>());
 }
 

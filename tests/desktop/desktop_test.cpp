@@ -721,12 +721,15 @@ TEST_F(OnWaylandOnly, TheClockSaysItsPlaceCannotBeKept) {
 TEST_F(OnWaylandOnly, TheMakersSplashShowsAtOnce) {
   const fs::path home = folder / "home";
   fs::create_directories(home);
+  // A copy the test's user may run: the build folder may lie where only
+  // root can read (root's home).
+  fs::copy_file(MAKER, home / "brasswick");
   GiveTo(home, sway.User());
   Env env = sway.ClientEnv();
   env.insert(env.end(), {"DISPLAY=", "QT_QPA_PLATFORM=wayland", "HOME=" + home.string(),
                          "XDG_CONFIG_HOME=" + home.string()});
   const auto start = std::chrono::steady_clock::now();
-  pid_t maker = Spawn({MAKER}, env, sway.User(), home / "maker.log");
+  pid_t maker = Spawn({(home / "brasswick").string()}, env, sway.User(), home / "maker.log");
   QRect splash;
   const bool shown = WaitFor([&] {
     splash = sway.WindowOf(maker);

@@ -58,7 +58,6 @@ Bytes Marker(const std::string& kind) {
   return Bytes(m.begin(), m.end());
 }
 
-Bytes Marker(Kind kind) { return Marker(std::string(KindName(kind))); }
 
 std::string EngineTag(uint32_t engineSize) {
   char digits[9];

@@ -44,7 +44,6 @@ uint8_t PackFlags(const Flags& flags);
 Flags UnpackFlags(uint8_t byte);
 
 Bytes Marker(const std::string& kind);
-Bytes Marker(Kind kind);
 // The engine size's 8 digits, then the tag letters.
 std::string EngineTag(uint32_t engineSize);
 

@@ -4,7 +4,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <thread>
 
 #include "engine/clock_window.h"
 #include "platform/ini.h"
@@ -80,19 +79,15 @@ void TFormMain::SaveClockConfig() {
   }
   std::vector<platform::IniEntry> keys = ConfigKeys();
   RecordConfig(keys);
-  std::lock_guard<std::mutex> writer(saveMutex_);
+  std::lock_guard<std::timed_mutex> writer(saveMutex_);
   // The whole section with one rewrite of the file.
   platform::IniFile(ClockSettingsFile).WriteSection("CONFIG", std::move(keys));
 }
 
 void TFormMain::WriteRecordedConfig(std::chrono::milliseconds wait) {
   if (finalWritten_.exchange(true)) return;
-  std::unique_lock<std::mutex> writer(saveMutex_, std::defer_lock);
-  const auto end = std::chrono::steady_clock::now() + wait;
-  while (!writer.try_lock()) {
-    if (std::chrono::steady_clock::now() >= end) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::unique_lock<std::timed_mutex> writer(saveMutex_, wait);
+  if (!writer.owns_lock()) return;
   std::vector<platform::IniEntry> keys;
   {
     std::lock_guard<std::mutex> lock(recordMutex_);
@@ -103,7 +98,7 @@ void TFormMain::WriteRecordedConfig(std::chrono::milliseconds wait) {
 }
 
 void TFormMain::SaveAlarmSettings() {
-  std::lock_guard<std::mutex> writer(saveMutex_);
+  std::lock_guard<std::timed_mutex> writer(saveMutex_);
   auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
   platform::IniFile(ClockSettingsFile)
       .WriteSection("ALARM", {{"HourEnable", flag(HourEnable)},

@@ -29,7 +29,6 @@
 #include "platform/layered_window.h"
 
 class QAction;
-class QTimer;
 class QMenu;
 class QTimer;
 
@@ -356,7 +355,7 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   StartupStep startupReached_ = StartupStep::None;
   std::string startupError_;
   mutable std::mutex resultMutex_;  // guards ntpResult_ and NtpHosts
-  std::mutex saveMutex_;            // one settings writer at a time
+  std::timed_mutex saveMutex_;            // one settings writer at a time
   // CONFIG as the window's thread last saw it, for WriteRecordedConfig.
   std::vector<platform::IniEntry> ConfigKeys() const;
   void RecordConfig(const std::vector<platform::IniEntry>& keys);

@@ -16,6 +16,7 @@
 #include "engine/clock_window.h"
 #include "engine/end_watch.h"
 #include "platform/app_setup.h"
+#include "platform/window_place.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ int main(int argc, char** argv) {
   platform::ChooseClockPlatform();
   QApplication app(argc, argv);
   platform::DisplayOpened();
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-    std::fprintf(stderr, "%s\n", platform::kPlaceNotKeptOnWayland);
+  if (!platform::ProgramPlacesWindows()) std::fprintf(stderr, "%s\n", platform::kPlaceNotKeptOnWayland);
   platform::InstallQtJapaneseTranslations(app);
   engine::ConfigureClockApplication();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ICON/tolvane-64.png")));

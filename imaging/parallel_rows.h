@@ -37,9 +37,8 @@ inline unsigned RowBandThreads() { return UsableProcessors(); }
 
 template <class Band>
 void ForEachRowBand(int rows, uint64_t work, const Band& band) {
-  unsigned threads = RowBandThreads();
-  threads = std::min<unsigned>(threads, unsigned(std::max(1, rows)));
-  if (work < 200000) threads = 1;
+  // Small pictures stay on the calling thread without asking for processors.
+  const unsigned threads = work < 200000 ? 1 : std::min<unsigned>(RowBandThreads(), unsigned(std::max(1, rows)));
   if (threads <= 1) {
     band(0, rows);
     return;

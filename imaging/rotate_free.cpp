@@ -30,8 +30,7 @@ bool RotateBitmapFree(Bitmap& bmp, Colour FillColor, float Angle) {
   constexpr int kBlock = 8;
   const int blocks = (NH + kBlock - 1) / kBlock;
   std::atomic<int> next{0};
-  const int threads = int(std::min<unsigned>(RowBandThreads(), unsigned(std::max(1, blocks))));
-  ForEachRowBand(threads, uint64_t(NW) * uint64_t(NH) * 12, [&](int, int) {
+  ForEachRowBand(blocks, uint64_t(NW) * uint64_t(NH) * 12, [&](int, int) {
     for (int b; (b = next.fetch_add(1)) < blocks;)
       turn.Rows(bmp, output, fillRow.data(), b * kBlock, std::min(NH, (b + 1) * kBlock));
   });

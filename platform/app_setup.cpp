@@ -5,6 +5,9 @@
 #include <QTranslator>
 #include <QtGlobal>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -71,13 +74,10 @@ void PreferX11UnderWayland() {
 void ChooseClockPlatform() {
   const char* chosen = std::getenv("QT_QPA_PLATFORM");
   const std::string_view platform = chosen ? chosen : "";
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool hasX = display && *display;
-  const bool hasWayland = wayland && *wayland;
   // A list of platforms ("wayland;xcb") is a choice of Wayland first.
-  const bool waylandChosen = platform.substr(0, 7) == "wayland";
-  if (hasX && (waylandChosen || (platform.empty() && hasWayland))) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  const bool waylandChosen = platform.starts_with("wayland");
+  if (Named("DISPLAY") && (waylandChosen || (platform.empty() && Named("WAYLAND_DISPLAY"))))
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
 const char* const kPlaceNotKeptOnWayland =

@@ -9,8 +9,6 @@ packages=(
   qt6-qpa-plugins
   libjpeg-dev libpng-dev libgif-dev zlib1g-dev libasound2-dev libxcb1-dev
   fonts-ipafont-gothic
-  # the engine has FreeType read its fonts; the font tests ask fontconfig
-  libfreetype-dev libfontconfig-dev
   # Qt's own dialogs in Japanese in the maker and the engine
   qt6-translations-l10n
   # stripping the programs; the package (make deb) and its tests

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   }
   QGuiApplication app(argc, argv);
   const QString out = QString::fromLocal8Bit(argv[1]);
-  bool saved = DrawIcon(32).save(out + "/tolvane-32.png") && DrawIcon(64).save(out + "/tolvane-64.png") &&
+  bool saved = DrawIcon(64).save(out + "/tolvane-64.png") &&
                DrawMakerIcon(64).save(out + "/brasswick-64.png") && DrawDesignerIcon(64).save(out + "/spirrel-64.png");
   for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     const QString apps = QStringLiteral("%1/hicolor/%2x%2/apps/").arg(out).arg(size);

@@ -90,6 +90,11 @@ pid_t Spawn(const std::vector<std::string>& argv, const Env& env, const Identity
   _exit(127);
 }
 
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // Runs argv to its end (at most 10 s); its standard output.
 std::string Run(const std::vector<std::string>& argv, const Env& env, const Identity& id = {}) {
   QTemporaryDir tmp;
@@ -105,8 +110,7 @@ std::string Run(const std::vector<std::string>& argv, const Env& env, const Iden
     }
     std::this_thread::sleep_for(10ms);
   }
-  std::ifstream in(out);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Contents(out);
 }
 
 void Stop(pid_t& pid) {
@@ -116,11 +120,6 @@ void Stop(pid_t& pid) {
   kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   pid = -1;
-}
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
@@ -516,17 +515,17 @@ class ClockRun {
   // Ends the clock as the session does; it writes its settings.
   void End() {
     kill(pid_, SIGTERM);
-    for (int i = 0; i < 300 && waitpid(pid_, nullptr, WNOHANG) != pid_; ++i) std::this_thread::sleep_for(10ms);
-    pid_ = -1;
+    bool ended = false;
+    for (int i = 0; i < 300 && !(ended = waitpid(pid_, nullptr, WNOHANG) == pid_); ++i) std::this_thread::sleep_for(10ms);
+    if (ended)
+      pid_ = -1;
+    else
+      Stop(pid_);  // one that did not end is killed
   }
   pid_t Pid() const { return pid_; }
-  std::string Log() const {
-    std::ifstream in(root_ / "clock.log");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::string Log() const { return Contents(root_ / "clock.log"); }
   QPoint StoredPlace() const {
-    std::ifstream in(Settings(), std::ios::binary);
-    const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string s = Contents(Settings());
     auto value = [&](const std::string& key) {
       const size_t at = s.find("\n" + key + "=");
       return at == std::string::npos ? -99999 : std::atoi(s.c_str() + at + key.size() + 2);

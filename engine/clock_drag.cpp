@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <exception>
 
 #include "engine/clock_window.h"
 #include "engine/form_alarm.h"
@@ -73,11 +72,7 @@ void TFormMain::EndHandedDrag() {
   if (PM_A->isChecked()) SetBlend(true);
   Dragging = false;
   unsetCursor();
-  try {
-    SaveClockConfig();
-  } catch (const std::exception& e) {
-    ShowApplicationError(e);
-  }
+  Guarded([this] { SaveClockConfig(); });
   // The last moves of the window manager may come after the button.
   QTimer::singleShot(300, this, &TFormMain::ConfirmPlace);
 }
@@ -88,11 +83,7 @@ void TFormMain::ConfirmPlace() {
   if (!place || *place == QPoint(WindowLeft, WindowTop)) return;
   WindowLeft = place->x();
   WindowTop = place->y();
-  try {
-    SaveClockConfig();
-  } catch (const std::exception& e) {
-    ShowApplicationError(e);
-  }
+  Guarded([this] { SaveClockConfig(); });
 }
 
 }  // namespace engine

@@ -36,9 +36,6 @@ void ShowApplicationError(const std::exception& error) {
                                   platform::MsgType::Error, platform::mbOK);
 }
 
-namespace {
-
-// Runs a handler from a Qt signal: an error is shown, never thrown through Qt.
 void Guarded(const std::function<void()>& handler) {
   try {
     handler();
@@ -46,8 +43,6 @@ void Guarded(const std::function<void()>& handler) {
     ShowApplicationError(e);
   }
 }
-
-}  // namespace
 
 TSpinEdit::TSpinEdit(int minValue, int maxValue, int maxLength, QWidget* parent) : BoundedSpinBox(parent) {
   setRange(minValue, maxValue);

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QSpinBox>
 
+#include <functional>
+
 #include "engine/alarm_owner.h"
 #include "platform/bounded_spin_box.h"
 
@@ -81,5 +83,8 @@ void ShowAlarmDialog(AlarmOwner& owner);
 // The application's error box ("%s." unless the text ends at or below '.'),
 // titled with the application's display name.
 void ShowApplicationError(const std::exception& error);
+// Runs a handler from a Qt signal or timer: an error is shown, never thrown
+// through Qt.
+void Guarded(const std::function<void()>& handler);
 
 }  // namespace engine

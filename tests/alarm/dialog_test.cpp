@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +24,8 @@
 #include "engine/form_message.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
+#include "tests/key_typing.h"
+#include "tests/message_recorder.h"
 
 using namespace alarmtest;
 using namespace std::chrono_literals;
@@ -36,10 +37,6 @@ class AlarmWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     oldDevice_ = platform::SetSoundDevice(device_);
-    oldHook_ = platform::SetMessageHook([this](const platform::MessageRecord& r) {
-      messages_.push_back(r);
-      return platform::ModalResult::OK;
-    });
     owner_.AlarmSoundIndex = 5;
     engine::LoadAlarmSound(owner_);
     owner_.streamSets = 0;
@@ -49,7 +46,6 @@ class AlarmWindowsTest : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (dynamic_cast<engine::TFormMessage*>(w)) delete w;
     engine::FormMessage = nullptr;
-    platform::SetMessageHook(oldHook_);
     platform::SetSoundDevice(oldDevice_);
   }
 
@@ -78,8 +74,8 @@ class AlarmWindowsTest : public ::testing::Test {
 
   std::shared_ptr<RecordingSoundDevice> device_ = std::make_shared<RecordingSoundDevice>();
   std::shared_ptr<platform::SoundDevice> oldDevice_;
-  platform::MessageHook oldHook_;
   std::vector<platform::MessageRecord> messages_;
+  testsupport::RecordMessages recording_{messages_};
   FakeOwner owner_;
   bool stillOpen_ = false;
 };
@@ -151,10 +147,7 @@ TEST_F(AlarmWindowsTest, ATypedTimePastTheRangeBecomesItsEndInTheBox) {
     for (auto [box, typed, shown] : {std::tuple{d.SEHour, "25", 23}, std::tuple{d.SEMin, "75", 59},
                                      std::tuple{d.SEMin, "59", 59}}) {
       box->Edit()->clear();
-      for (const char* c = typed; *c; ++c) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c)));
-        QApplication::sendEvent(box, &press);
-      }
+      testsupport::TypeNumber(box, QString::fromLatin1(typed));
       EXPECT_EQ(box->Edit()->text().toInt(), shown) << typed;
       EXPECT_EQ(box->Value(), shown) << typed;
     }
@@ -192,8 +185,7 @@ TEST_F(AlarmWindowsTest, OkCopiesTheControlsAndKeepsAnUnchangedSound) {
 TEST_F(AlarmWindowsTest, EmptiedHourAndMinuteBoxesGiveZero) {
   auto empty = [](engine::TSpinEdit* box) {
     box->Edit()->selectAll();
-    QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QApplication::sendEvent(box, &del);
+    testsupport::PressKey(box, Qt::Key_Backspace);
     ASSERT_EQ(box->Edit()->text(), "");
   };
   auto leave = [](engine::TSpinEdit* box) {
@@ -208,8 +200,7 @@ TEST_F(AlarmWindowsTest, EmptiedHourAndMinuteBoxesGiveZero) {
       leave(d.SEHour);
       empty(d.SEMin);
       if (byEnter) {
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(d.SEMin, &enter);
+        testsupport::PressKey(d.SEMin, Qt::Key_Return);
       } else {
         leave(d.SEMin);
         d.ButtonOK->click();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "handdesigner/form_main.h"
-#include "platform/message_box.h"
 #include "platform/system.h"
+#include "tests/message_recorder.h"
 #include "tests/scoped_env.h"
 
 namespace designer_test {
@@ -21,15 +21,8 @@ class DesignerFixture {
  public:
   DesignerFixture() {
     platform::SetProgramFileNameForTest(Folder() + "spirrel");
-    previousHook_ = platform::SetMessageHook([this](const platform::MessageRecord& r) {
-      messages.push_back(r);
-      return platform::ModalResult::OK;
-    });
   }
-  ~DesignerFixture() {
-    platform::SetMessageHook(previousHook_);
-    platform::SetProgramFileNameForTest("");
-  }
+  ~DesignerFixture() { platform::SetProgramFileNameForTest(""); }
 
   std::string Folder() const { return dir_.path().toStdString() + "/"; }
   std::string HandsFile() const { return Folder() + "Hands.dat"; }
@@ -53,10 +46,10 @@ class DesignerFixture {
   std::vector<platform::MessageRecord> messages;
 
  private:
+  testsupport::RecordMessages recording_{messages};
   QTemporaryDir dir_;
   // No hands file of the user's own is found in place of a missing one.
   testenv::ScopedEnv dataHome_{"XDG_DATA_HOME", dir_.path().toStdString() + "/data"};
-  platform::MessageHook previousHook_;
 };
 
 }  // namespace designer_test

@@ -9,17 +9,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "../alarm/alarm_fakes.h"
+#include "../sntp/ntp_test_support.h"
 #include "clock_fixture.h"
 #include "composition.h"
 #include "engine/alarm.h"
@@ -41,26 +37,6 @@ void RunEventsFor(std::chrono::milliseconds ms) {
   t.start();
   while (t.elapsed() < ms.count()) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
-
-// A UDP server on 127.0.0.1 that never answers.
-struct SilentServer {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  uint16_t port = 0;
-  SilentServer() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-      port = ntohs(a.sin_port);
-  }
-  ~SilentServer() { ::close(fd); }
-  bool Asked(int ms) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, ms) == 1;
-  }
-};
 
 // A termination signal while this thread (the window's) does not return to
 // the event loop: whether the end watch ended the program.
@@ -100,16 +76,16 @@ TEST(ClockEnd, ClosingStopsARingingAlarmAndWaitsForIt) {
 }
 
 TEST(ClockEnd, ClosingEndsASynchronisationWaitingForItsServer) {
-  SilentServer server;
-  ASSERT_NE(server.port, 0);
+  std::promise<void> asked;
+  sntptest::FakeNtpServer server(sntptest::SilentServer(asked));
   fixture::ClockFixture f;
   f.WriteSettings("[CONFIG]\r\nNTP_Host0=127.0.0.1\r\n[ALARM]\r\nWAVE1=0\r\n");
   f.WriteClock(composition::CrossingClock());
   auto w = OpenWithWorkers(f);
   ASSERT_EQ(w->StartupError(), "");
-  w->IdSNTP1.Port = server.port;  // it would wait 10 s for an answer
+  w->IdSNTP1.Port = server.Port();  // it would wait 10 s for an answer
   w->HandOffs().StartNtpSync();
-  ASSERT_TRUE(server.Asked(5000));
+  ASSERT_EQ(asked.get_future().wait_for(5s), std::future_status::ready);
   const auto start = std::chrono::steady_clock::now();
   w->close();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);

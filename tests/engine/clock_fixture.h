@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/clock_window.h"
-#include "platform/message_box.h"
 #include "platform/system.h"
 #include "imaging/picture_io.h"
 #include "engine/clock_file.h"
+#include "tests/message_recorder.h"
 
 namespace fixture {
 
@@ -46,13 +46,8 @@ class ClockFixture {
   ClockFixture() {
     previousFolder = std::filesystem::current_path(ec);
     setenv("XDG_CONFIG_HOME", dir.path().toStdString().c_str(), 1);
-    previousHook = platform::SetMessageHook([this](const platform::MessageRecord& r) {
-      messages.push_back(r);
-      return platform::ModalResult::OK;
-    });
   }
   ~ClockFixture() {
-    platform::SetMessageHook(previousHook);
     platform::SetProgramFileNameForTest("");
     // A clock changes into its settings folder, which goes with this one.
     if (!previousFolder.empty()) std::filesystem::current_path(previousFolder, ec);
@@ -91,7 +86,7 @@ class ClockFixture {
   bool composited = false;        // whether a compositing manager runs
   std::vector<std::string> log;
   std::vector<platform::MessageRecord> messages;
-  platform::MessageHook previousHook;
+  testsupport::RecordMessages recording{messages};
   std::error_code ec;
   std::filesystem::path previousFolder;
 };

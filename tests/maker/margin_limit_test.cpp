@@ -1,13 +1,12 @@
 // The lower limit of the ring and numeral offsets follows the background's
 // size; a margin below a new, higher limit is raised to it before anything is
 // placed with it.
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
 #include "maker_fixture.h"
+#include "tests/key_typing.h"
 
 namespace {
 
@@ -45,11 +44,7 @@ TEST(MarginLimit, ANumberTypedPastAnEndOfABoxBecomesThatEnd) {
   } cases[] = {{w.SpinEditFG, "25", 20}, {w.SpinEditHR1, "-999", w.SpinEditHR1->minimum()}, {w.SpinEditHR2, "30", 20}};
   for (const Case& c : cases) {
     c.box->findChild<QLineEdit*>()->clear();
-    for (const char ch : std::string(c.typed)) {
-      const int key = ch == '-' ? int(Qt::Key_Minus) : int(Qt::Key_0) + (ch - '0');
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(ch)));
-      QApplication::sendEvent(c.box, &press);
-    }
+    testsupport::TypeNumber(c.box, QString::fromLatin1(c.typed));
     EXPECT_EQ(c.box->findChild<QLineEdit*>()->text().toInt(), c.shown) << c.typed;
     EXPECT_EQ(c.box->value(), c.shown) << c.typed;
   }

@@ -34,6 +34,19 @@ Bitmap FromRows(std::initializer_list<const char*> rows) {
   return b;
 }
 
+// An 8 x 8 frame shown smoothed at 16 x 16 with margin 1, its edge colour white.
+FrameRenderInput SmoothAt16(const Bitmap& frame) {
+  FrameRenderInput in;
+  in.SelectedRow = 1;
+  in.FramePicture = &frame;
+  in.ImageWidth = in.ImageHeight = 16;
+  in.FrameMargin = 1;
+  in.Smooth = true;
+  in.AutoColour = false;
+  in.SampleColour = kWhite;
+  return in;
+}
+
 Bitmap Gradient(int w, int h) {
   Bitmap b(w, h);
   for (int y = 0; y < h; ++y)
@@ -116,14 +129,7 @@ TEST(RenderFrame, SmoothedEdgesBlendWithThePictureWhenOneIsLoaded) {
   // and the opening below it.
   Bitmap f = FromRows({"kkkkkkkk", "kkkkkkkk", "kkkkkkkk", "rrrrrrrr", "rrrrrrrr", "kkkkkkkk", "kkkkkkkk", "kkkkkkkk"});
   Bitmap pic = FromRows({"bpp", "ppp", "ppp"});  // key black, picture colour 0x112233
-  FrameRenderInput in;
-  in.SelectedRow = 1;
-  in.FramePicture = &f;
-  in.ImageWidth = in.ImageHeight = 16;
-  in.FrameMargin = 1;
-  in.Smooth = true;
-  in.AutoColour = false;
-  in.SampleColour = kWhite;
+  FrameRenderInput in = SmoothAt16(f);
 
   const Bitmap alone = RenderFrame(in).Picture;
   in.Background = &pic;
@@ -219,14 +225,7 @@ TEST(RenderFrame, MarginInFramePixelsRoundsHalvesAway) {
   // let the picture's own colour reach column 0.
   Bitmap f = FromRows({"krkkkkkk", "krkkkkkk", "krkkkkkk", "krkkkkkk", "krkkkkkk", "krkkkkkk", "krkkkkkk", "krkkkkkk"});
   Bitmap pic = FromRows({"bpp", "ppp", "ppp"});
-  FrameRenderInput in;
-  in.SelectedRow = 1;
-  in.FramePicture = &f;
-  in.ImageWidth = in.ImageHeight = 16;
-  in.FrameMargin = 1;
-  in.Smooth = true;
-  in.AutoColour = false;
-  in.SampleColour = kWhite;
+  FrameRenderInput in = SmoothAt16(f);
   in.Background = &pic;
   const Bitmap r = RenderFrame(in).Picture;
   const Colour blend = r.PixelColour(1, 8);

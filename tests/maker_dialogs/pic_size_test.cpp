@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +15,8 @@
 #include "maker/dialogs/form_pic_size.h"
 #include "maker/dialogs/form_rotate.h"
 #include "platform/message_box.h"
+#include "tests/key_typing.h"
+#include "tests/message_recorder.h"
 
 using dialogtest::FakeHost;
 using maker::TFormPicSize;
@@ -44,14 +45,6 @@ void LoseFocus(QWidget* w) {
 
 class PicSizeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    oldHook_ = platform::SetMessageHook([this](const platform::MessageRecord& r) {
-      messages_.push_back(r);
-      return platform::ModalResult::OK;
-    });
-  }
-  void TearDown() override { platform::SetMessageHook(oldHook_); }
-
   // Opens the dialog as the main window's resize command does.
   void Open(TFormPicSize& f) {
     f.SpinEditNewW->SetValue(host_.work.Width());
@@ -61,7 +54,7 @@ class PicSizeTest : public ::testing::Test {
 
   FakeHost host_;
   std::vector<platform::MessageRecord> messages_;
-  platform::MessageHook oldHook_;
+  testsupport::RecordMessages recording_{messages_};
 };
 
 struct AspectCase {
@@ -92,17 +85,6 @@ TEST_F(PicSizeTest, LeavingABoxKeepsTheAspectRatioRoundingHalvesAwayFromZero) {
   }
 }
 
-// Keys typed into a box, as the user types them.
-void Type(QWidget* box, const QString& keys) {
-  for (const QChar c : keys) {
-    const int key = c == u'-' ? int(Qt::Key_Minus) : int(Qt::Key_0) + (c.unicode() - '0');
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(box, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(box, &release);
-  }
-}
-
 TEST_F(PicSizeTest, ATypedNumberPastTheRangeBecomesItsEndInTheBox) {
   struct Case {
     const char* typed;
@@ -113,7 +95,7 @@ TEST_F(PicSizeTest, ATypedNumberPastTheRangeBecomesItsEndInTheBox) {
     TFormPicSize f(host_);
     Open(f);
     f.SpinEditNewW->Edit()->clear();
-    Type(f.SpinEditNewW, QString::fromLatin1(c.typed));
+    testsupport::TypeNumber(f.SpinEditNewW, QString::fromLatin1(c.typed));
     EXPECT_EQ(f.SpinEditNewW->Edit()->text().toStdString(), std::to_string(c.width)) << c.typed;
     LoseFocus(f.SpinEditNewW);
     EXPECT_EQ(f.SpinEditNewW->Value(), c.width) << c.typed;
@@ -254,10 +236,7 @@ TEST_F(PicSizeTest, CancelEscapeAndCloseLeaveThePictureAndZeroBothBoxes) {
   TFormPicSize f(host_);
   const std::function<void()> ways[] = {
       [&] { f.ButtonCAN->click(); },
-      [&] {
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(&f, &esc);
-      },
+      [&] { testsupport::PressKey(&f, Qt::Key_Escape); },
       [&] { f.close(); },
   };
   for (const auto& cancel : ways) {
@@ -302,10 +281,7 @@ TEST(RotateDialog, CancelEscapeAndCloseLeaveAFreeTurnByZero) {
   TFormRotate f;
   const std::function<void()> ways[] = {
       [&] { f.ButtonCAN->click(); },
-      [&] {
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(&f, &esc);
-      },
+      [&] { testsupport::PressKey(&f, Qt::Key_Escape); },
       [&] { f.close(); },
   };
   for (const auto& cancel : ways) {

@@ -14,6 +14,7 @@
 #include "platform/shell_link.h"
 #include "platform/system.h"
 #include "temp_dir.h"
+#include "tests/message_recorder.h"
 #include "tests/scoped_env.h"
 
 using dialogtest::ReadText;
@@ -26,17 +27,8 @@ namespace {
 
 class ShortcutTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    oldHook_ = platform::SetMessageHook([this](const platform::MessageRecord& r) {
-      messages_.push_back(r);
-      return platform::ModalResult::Abort;
-    });
-    fs::create_directories(home_ / "Clocks");
-  }
-  void TearDown() override {
-    platform::SetMessageHook(oldHook_);
-    platform::SetShellLinkSaverForTest(nullptr);
-  }
+  void SetUp() override { fs::create_directories(home_ / "Clocks"); }
+  void TearDown() override { platform::SetShellLinkSaverForTest(nullptr); }
 
   std::string Autostart(const std::string& stem) const { return home_ / (".config/autostart/" + stem + ".desktop"); }
   std::string Menu(const std::string& stem) const {
@@ -54,7 +46,7 @@ class ShortcutTest : public ::testing::Test {
   // The menu folder is the data home's, not ~/.local/share.
   ScopedEnv dataEnv_{"XDG_DATA_HOME", home_ / "data"};
   std::vector<platform::MessageRecord> messages_;
-  platform::MessageHook oldHook_;
+  testsupport::RecordMessages recording_{messages_, platform::ModalResult::Abort};
 };
 
 TEST_F(ShortcutTest, StartsUncheckedAndWithNothingCheckedOnlyCloses) {

@@ -18,6 +18,7 @@
 #include "engine/form_ntp.h"
 #include "ntp_test_support.h"
 #include "platform/message_box.h"
+#include "tests/message_recorder.h"
 
 using namespace sntptest;
 using engine::TFormNTP;
@@ -26,13 +27,7 @@ namespace {
 
 class FormNtpTest : public ::testing::Test {
  protected:
-  FormNtpTest() : clock(Local(2026, 12, 10, 9, 30, 15), 0.0), owner(clock) {
-    platform::SetMessageHook([this](const platform::MessageRecord& m) {
-      messages.push_back(m);
-      return platform::ModalResult::OK;
-    });
-  }
-  ~FormNtpTest() override { platform::SetMessageHook(nullptr); }
+  FormNtpTest() : clock(Local(2026, 12, 10, 9, 30, 15), 0.0), owner(clock) {}
 
   void Rows(TFormNTP& form, std::initializer_list<const char*> rows) {
     int row = 0;
@@ -43,6 +38,7 @@ class FormNtpTest : public ::testing::Test {
   FakeClock clock;
   FakeOwner owner;
   std::vector<platform::MessageRecord> messages;
+  testsupport::RecordMessages recording{messages};
 };
 
 std::vector<std::string> Padded(std::vector<std::string> v) {

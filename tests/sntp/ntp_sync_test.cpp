@@ -204,10 +204,7 @@ TEST_F(NtpSyncRun, WorkerClearsTheRunningFlagWhenTheSettingsWriteFails) {
 TEST_F(NtpSyncRun, StoppingEndsARunWaitingForItsAnswer) {
   // The server never answers; the client would wait its whole 10 s.
   std::promise<void> asked;
-  FakeNtpServer server([&asked](const Packet&, FakeNtpServer& self) {
-    if (self.Requests() == 1) asked.set_value();
-    return std::vector<Datagram>{};
-  });
+  FakeNtpServer server(SilentServer(asked));
   Serve(server);
   Hosts({"127.0.0.1", "127.0.0.1"});
   owner.SetNtpResult("ON");

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -218,6 +219,14 @@ inline FakeNtpServer::Script ExactServer(FakeClock& clock, double exchangeSecond
     clock.Advance(exchangeSeconds);
     const double now = clock.TrueUtc();
     return std::vector<Datagram>{{Answer(request, now, now)}};
+  };
+}
+
+// A server that never answers; `asked` is set at the first request.
+inline FakeNtpServer::Script SilentServer(std::promise<void>& asked) {
+  return [&asked](const Packet&, FakeNtpServer& self) {
+    if (self.Requests() == 1) asked.set_value();
+    return std::vector<Datagram>{};
   };
 }
 

@@ -275,8 +275,6 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   platform::SystemTime NtpNow() override;
 
   ClockHandOffs& HandOffs() { return *handOffs_; }
-  void SetHandOffs(std::unique_ptr<ClockHandOffs> h) { handOffs_ = std::move(h); }
-  const ClockEnvironment& Environment() const { return env_; }
   // Shows the window at its position and starts the timer.
   void Start();
   // The timer's next wake: 100 ms in the smooth sweep, else just after the

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 
 namespace engine {
 
@@ -110,9 +109,7 @@ double SntpClient::QueryServerTime() {
 
     stratum_ = answer.Stratum;
     t1_ = answer.T1;
-    t2_ = answer.T2;
     t3_ = answer.T3;
-    t4_ = answer.T4;
     delay_ = answer.Delay;
     offset_ = answer.Offset;
     return t3_ + bias_;

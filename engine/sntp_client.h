@@ -92,14 +92,9 @@ class SntpClient {
   void Abort() { socket_.Abort(); }
   bool Active() const { return socket_.IsOpen(); }
 
-  // The four times of the last accepted answer, UTC seconds since 1970:
-  // T1 originate (our request), T2 server receive, T3 server transmit,
-  // T4 destination (local arrival).
-  double OriginateTimestamp() const { return t1_; }
-  double ReceiveTimestamp() const { return t2_; }
-  double TransmitTimestamp() const { return t3_; }
-  double DestinationTimestamp() const { return t4_; }
-  // d = (T4 - T1) - (T3 - T2) and t = ((T2 - T1) + (T3 - T4)) / 2, seconds.
+  // Of the last accepted answer, with T1 our request's time, T2 and T3 the
+  // server's receive and transmit times and T4 the local arrival (UTC
+  // seconds): d = (T4 - T1) - (T3 - T2) and t = ((T2 - T1) + (T3 - T4)) / 2.
   double RoundTripDelay() const { return delay_; }
   double LocalClockOffset() const { return offset_; }
   int Stratum() const { return stratum_; }
@@ -108,7 +103,7 @@ class SntpClient {
   platform::UdpSocket socket_;
   std::mt19937 random_;
   long bias_ = 0;
-  double t1_ = 0, t2_ = 0, t3_ = 0, t4_ = 0;
+  double t1_ = 0, t3_ = 0;  // T1 and T3 of the last accepted answer
   double delay_ = 0, offset_ = 0;
   int stratum_ = 0;
 };

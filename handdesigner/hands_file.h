@@ -4,7 +4,6 @@
 // each point "angle,length". Symmetrical sets keep only their stored half.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 

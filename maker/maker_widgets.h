@@ -193,9 +193,7 @@ class TPageControl : public QWidget {
   explicit TPageControl(QWidget* parent = nullptr);
   QWidget* AddPage(const QString& caption);
   int PageCount() const { return int(pages_.size()); }
-  QWidget* Page(int i) const { return pages_[size_t(i)]; }
   QWidget* ActivePage() const;
-  int ActivePageIndex() const { return active_; }
   // Shows the page without running the change handler.
   void SetActivePage(QWidget* page);
   // What a click on a tab does: shows the page, then the change handler.

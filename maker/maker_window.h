@@ -308,7 +308,6 @@ class TFormMain : public QWidget, public MakerHost {
   void RunCommand(const std::function<void()>& command);
   // Whether the pop-up menu is attached (it is on the clock tab only).
   bool PopupMenuAttached() const { return popupAttached_; }
-  void SetPopupMenuAttached(bool on) { popupAttached_ = on; }
   DialogServices& Dialogs() { return *env_.Dialogs; }
   DialServices& Dial() { return *env_.Dial; }
   // Whether start-up got through every step.

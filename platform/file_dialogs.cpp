@@ -16,8 +16,6 @@
 #include <QFontDialog>
 #include <QStringList>
 
-#include <filesystem>
-
 #include "platform/message_box.h"
 
 namespace platform {

@@ -72,7 +72,6 @@ class IniFile {
   // Each raises IniFileError("<file> に書き込めません") when the write fails.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int value);
-  void WriteBool(const std::string& section, const std::string& key, bool value);
   // The keys of one section, in order, with one rewrite of the file: the
   // file ends as the same WriteString calls would leave it, or, when the
   // write fails (IniFileError), as it was.

@@ -1,9 +1,6 @@
 #include "platform/ini_sections.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 

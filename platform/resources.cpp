@@ -11,8 +11,6 @@ QString PathOf(const std::string& type, int id) {
 }
 }  // namespace
 
-bool HasResource(const std::string& type, int id) { return QFile::exists(PathOf(type, id)); }
-
 std::vector<uint8_t> LoadResource(const std::string& type, int id) {
   QFile f(PathOf(type, id));
   if (!f.open(QIODevice::ReadOnly)) throw ResourceError("#" + std::to_string(id) + " リソースが見つかりません");

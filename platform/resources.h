@@ -17,6 +17,5 @@ class ResourceError : public std::runtime_error {
 // The bytes of resource "#<id>" of the type; raises
 // ResourceError("#<id> リソースが見つかりません") when there is none.
 std::vector<uint8_t> LoadResource(const std::string& type, int id);
-bool HasResource(const std::string& type, int id);
 
 }  // namespace platform

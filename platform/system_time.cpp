@@ -89,10 +89,6 @@ double LocalNowSeconds() {
   return static_cast<double>(ts.tv_sec + tm.tm_gmtoff) + ts.tv_nsec / 1e9;
 }
 
-SystemTime GetLocalTime() {
-  return FromLocalMilliseconds(static_cast<std::int64_t>(std::floor(LocalNowSeconds() * 1000.0)));
-}
-
 long TimeZoneBiasSeconds() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};

@@ -30,8 +30,6 @@ struct SystemTime {
   friend bool operator==(const SystemTime&, const SystemTime&) = default;
 };
 
-// The local date and time now, to the millisecond.
-SystemTime GetLocalTime();
 // Local seconds now (sub-millisecond resolution).
 double LocalNowSeconds();
 

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QSpinBox>
 
 #include "platform/bounded_spin_box.h"
 

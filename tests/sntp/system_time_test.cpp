@@ -36,8 +36,6 @@ TEST(SystemTime, NowAndBiasAgree) {
   const long bias = platform::TimeZoneBiasSeconds();
   EXPECT_LE(std::abs(bias), 14 * 3600L);
   const double local = platform::LocalNowSeconds();
-  const double fromParts = platform::ToLocalSeconds(platform::GetLocalTime());
-  EXPECT_NEAR(local, fromParts, 1.0);
   EXPECT_NEAR(local - bias, static_cast<double>(std::time(nullptr)), 2.0);
 }
 

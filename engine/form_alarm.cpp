@@ -1,6 +1,5 @@
 #include "engine/form_alarm.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -28,13 +27,6 @@ TFormAlarm* FormAlarm = nullptr;
 const char* const TFormAlarm::kWaveNames[13] = {
     "(なし)", "ライオン", "ブタ", "ネコ1", "ネコ2", "アヒル", "ヒヨドリ", "ツル", "スズムシ", "虫", "悲鳴", "ケータイ", "目覚まし",
 };
-
-void ShowApplicationError(const std::exception& error) {
-  std::string text = error.what();
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  platform::MessageBoxWithCaption(text, QGuiApplication::applicationName().toStdString(),
-                                  platform::MsgType::Error, platform::mbOK);
-}
 
 void Guarded(const std::function<void()>& handler) {
   try {

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <QDialog>
-#include <QSpinBox>
 
 #include <functional>
 
 #include "engine/alarm_owner.h"
 #include "platform/bounded_spin_box.h"
+#include "platform/message_box.h"
 
 class QCheckBox;
 class QComboBox;
@@ -80,9 +80,8 @@ extern TFormAlarm* FormAlarm;
 // While the dialog is open, a further call only brings it to the front.
 void ShowAlarmDialog(AlarmOwner& owner);
 
-// The application's error box ("%s." unless the text ends at or below '.'),
-// titled with the application's display name.
-void ShowApplicationError(const std::exception& error);
+// The application's error box.
+using platform::ShowApplicationError;
 // Runs a handler from a Qt signal or timer: an error is shown, never thrown
 // through Qt.
 void Guarded(const std::function<void()>& handler);

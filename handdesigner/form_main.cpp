@@ -57,17 +57,6 @@ struct WaitCursor {
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// An error text as the application's error box shows it: a period is added
-// unless the last character sorts at or before the period.
-std::string WithPeriod(const std::string& text) {
-  if (text.empty()) return text;
-  size_t i = text.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80 && lead <= '.') return text;
-  return text + ".";
-}
-
 }  // namespace
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
@@ -499,7 +488,7 @@ void TFormMain::MenuFSClick() {
   try {
     SaveHandsFile();
   } catch (const std::exception& e) {
-    platform::MessageBoxWithCaption(WithPeriod(e.what()), "Spirrel", platform::MsgType::Error, platform::mbOK, this);
+    platform::MessageBoxWithCaption(platform::WithPeriod(e.what()), "Spirrel", platform::MsgType::Error, platform::mbOK, this);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -91,6 +92,16 @@ ModalResult MessageBoxWithCaption(const std::string& text, const std::string& ca
 
 ModalResult MessageDlg(const std::string& text, MsgType type, unsigned buttons, QWidget* parent) {
   return MessageBoxWithCaption(text, CaptionFor(type), type, buttons, parent);
+}
+
+std::string WithPeriod(const std::string& text) {
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') return text + ".";
+  return text;
+}
+
+void ShowApplicationError(const std::exception& error) {
+  MessageBoxWithCaption(WithPeriod(error.what()), QGuiApplication::applicationName().toStdString(), MsgType::Error,
+                        mbOK);
 }
 
 }  // namespace platform

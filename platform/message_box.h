@@ -3,6 +3,7 @@
 // answers it.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -39,6 +40,14 @@ ModalResult MessageBoxWithCaption(const std::string& text, const std::string& ca
 
 // The caption that MessageDlg uses for a kind.
 std::string CaptionFor(MsgType type);
+
+// An error's text as the application's error box shows it: a period is added
+// unless the text is empty or its last character sorts at or before the
+// period.
+std::string WithPeriod(const std::string& text);
+// The application's error box: the error's text WithPeriod, titled with the
+// application's name.
+void ShowApplicationError(const std::exception& error);
 
 using MessageHook = std::function<ModalResult(const MessageRecord&)>;
 // Replaces the dialogs with hook (none restores them); returns the old hook.

@@ -32,14 +32,8 @@ inline bool RoundHalfAway(long double x, int32_t& out) {
   return true;
 }
 
-// The application's error box: the error's text (with a final full stop),
-// titled with the application's name.
-inline void ShowApplicationError(const std::exception& error) {
-  std::string text = error.what();
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  platform::MessageBoxWithCaption(text, QGuiApplication::applicationName().toStdString(),
-                                  platform::MsgType::Error, platform::mbOK);
-}
+// The application's error box.
+using platform::ShowApplicationError;
 
 // Runs a handler from a Qt signal: an error is shown, never thrown through Qt.
 template <typename F>

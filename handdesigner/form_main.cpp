@@ -277,6 +277,14 @@ void TFormMain::ChooseHand(engine::HandPolygon& polygon) {
   ShowPointNumberAfterHandChange();
 }
 
+void TFormMain::FitPointNumber(int points) {
+  SpinEditPoint->SetMaxValue(points);
+  if (SpinEditPoint->Value() > SpinEditPoint->MaxValue())
+    SpinEditPoint->SetValue(SpinEditPoint->MaxValue());
+  else
+    SpinEditPointChange();
+}
+
 void TFormMain::ShowPointNumberAfterHandChange() {
   const int n = SpinEditPoint->Value();
   if (n == 0)
@@ -363,11 +371,7 @@ void TFormMain::ButtonDelPClick() {
   // A typed number beyond the last point removes the last point.
   const size_t k = std::min(size_t(number - 1), hand->size() - 1);
   hand->erase(hand->begin() + long(k));
-  SpinEditPoint->SetMaxValue(int(hand->size()));
-  if (SpinEditPoint->Value() > SpinEditPoint->MaxValue())
-    SpinEditPoint->SetValue(SpinEditPoint->MaxValue());
-  else
-    SpinEditPointChange();
+  FitPointNumber(int(hand->size()));
 }
 
 // ---- set commands and clipboards ----
@@ -430,22 +434,14 @@ void TFormMain::PM2XClick() {
   if (!hand) return;
   PM2CClick();
   *hand = {{0, 1}};
-  SpinEditPoint->SetMaxValue(1);
-  if (SpinEditPoint->Value() > 1)
-    SpinEditPoint->SetValue(1);
-  else
-    SpinEditPointChange();
+  FitPointNumber(1);
 }
 
 void TFormMain::PM2VClick() {
   engine::HandPolygon* hand = CurrentHand();
   if (!hand) return;
   if (!HandClipboard.empty()) *hand = HandClipboard;
-  SpinEditPoint->SetMaxValue(int(hand->size()));
-  if (SpinEditPoint->Value() > SpinEditPoint->MaxValue())
-    SpinEditPoint->SetValue(SpinEditPoint->MaxValue());
-  else
-    SpinEditPointChange();
+  FitPointNumber(int(hand->size()));
 }
 
 // ---- file ----

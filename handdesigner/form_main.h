@@ -135,6 +135,9 @@ class TFormMain : public QMainWindow {
  private:
   void ChooseHand(engine::HandPolygon& polygon);
   void ShowPointNumberAfterHandChange();
+  // The point number box ends at `points`: a number past it becomes the
+  // last point, else the shown point is drawn again.
+  void FitPointNumber(int points);
   void CreateComponents();
   void PlaceVersionLabels();
 };

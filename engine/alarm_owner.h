@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -59,6 +60,39 @@ class AlarmOwner {
 
   // The clock window: owner of the alarm dialog and the message window.
   virtual QWidget* AlarmWindow() = 0;
+};
+
+// An owner that holds the settings and flags as fields; what derives from it
+// adds the saving and the window.
+class AlarmOwnerFields : public AlarmOwner {
+ public:
+  bool HourEnable = false, HalfEnable = false, HourJihou = false, HHMMEnable = false;
+  int16_t AlarmHour = 12, AlarmMinute = 0;
+  std::string AlarmMessage;
+  int32_t AlarmSoundIndex = 1;
+  AlarmSound AlarmSoundStream;
+  std::atomic<uint8_t> AlarmArmed{0}, AlarmBusy{0};
+
+  bool GetHourEnable() const override { return HourEnable; }
+  void SetHourEnable(bool on) override { HourEnable = on; }
+  bool GetHalfEnable() const override { return HalfEnable; }
+  void SetHalfEnable(bool on) override { HalfEnable = on; }
+  bool GetHourJihou() const override { return HourJihou; }
+  void SetHourJihou(bool on) override { HourJihou = on; }
+  bool GetHHMMEnable() const override { return HHMMEnable; }
+  void SetHHMMEnable(bool on) override { HHMMEnable = on; }
+  int16_t GetAlarmHour() const override { return AlarmHour; }
+  void SetAlarmHour(int16_t hour) override { AlarmHour = hour; }
+  int16_t GetAlarmMinute() const override { return AlarmMinute; }
+  void SetAlarmMinute(int16_t minute) override { AlarmMinute = minute; }
+  std::string GetAlarmMessage() const override { return AlarmMessage; }
+  void SetAlarmMessage(const std::string& message) override { AlarmMessage = message; }
+  int32_t GetAlarmSoundIndex() const override { return AlarmSoundIndex; }
+  void SetAlarmSoundIndex(int32_t index) override { AlarmSoundIndex = index; }
+  AlarmSound GetAlarmSoundStream() const override { return AlarmSoundStream; }
+  void SetAlarmSoundStream(AlarmSound sound) override { AlarmSoundStream = std::move(sound); }
+  std::atomic<uint8_t>& AlarmBusyFlag() override { return AlarmBusy; }
+  std::atomic<uint8_t>& AlarmArmedFlag() override { return AlarmArmed; }
 };
 
 }  // namespace engine

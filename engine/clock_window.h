@@ -96,7 +96,7 @@ class TFormMain;
 // The hand-offs of a running clock (sound, message window, synchronisation).
 std::unique_ptr<ClockHandOffs> MakeClockWorkers(TFormMain& window);
 
-class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
+class TFormMain : public QWidget, public AlarmOwnerFields, public NtpOwner {
   Q_OBJECT
 
  public:
@@ -147,12 +147,8 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   int DragStartX = 0, DragStartY = 0;
   bool SavedTransparentColor = false;
 
-  // Settings.
+  // Settings (the alarm's are inherited from AlarmOwnerFields).
   std::array<std::string, 10> NtpHosts;
-  bool HourEnable = false, HalfEnable = false, HourJihou = false, HHMMEnable = false;
-  int16_t AlarmHour = 12, AlarmMinute = 0;
-  std::string AlarmMessage;
-  int32_t AlarmSoundIndex = 1;
   int AlphaBlendValue = 128;
   bool AlphaBlend = false;
   std::atomic<int> WindowLeft{0}, WindowTop{0};
@@ -160,11 +156,10 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   // (also from the synchronisation worker).
   std::atomic<bool> TransparentChecked{false}, StayOnTopChecked{false}, NtpActiveChecked{false};
 
-  // Flags shared with the worker threads.
+  // Flags shared with the worker threads (with AlarmArmed and AlarmBusy, from
+  // AlarmOwnerFields).
   std::atomic<uint8_t> NtpSyncedThisHour{0}, NtpSyncRequested{0}, NtpSyncRunning{0};
-  std::atomic<uint8_t> AlarmArmed{0}, AlarmBusy{0};
   int32_t ChimeCount = 0;
-  AlarmSound AlarmSoundStream;
 
   // Handlers.
   void FormCreate();
@@ -239,27 +234,7 @@ class TFormMain : public QWidget, public AlarmOwner, public NtpOwner {
   StartupStep StartupReached() const { return startupReached_; }
   std::string StartupError() const { return startupError_; }
 
-  // What the alarm pieces need of the window.
-  bool GetHourEnable() const override { return HourEnable; }
-  void SetHourEnable(bool on) override { HourEnable = on; }
-  bool GetHalfEnable() const override { return HalfEnable; }
-  void SetHalfEnable(bool on) override { HalfEnable = on; }
-  bool GetHourJihou() const override { return HourJihou; }
-  void SetHourJihou(bool on) override { HourJihou = on; }
-  bool GetHHMMEnable() const override { return HHMMEnable; }
-  void SetHHMMEnable(bool on) override { HHMMEnable = on; }
-  int16_t GetAlarmHour() const override { return AlarmHour; }
-  void SetAlarmHour(int16_t h) override { AlarmHour = h; }
-  int16_t GetAlarmMinute() const override { return AlarmMinute; }
-  void SetAlarmMinute(int16_t m) override { AlarmMinute = m; }
-  std::string GetAlarmMessage() const override { return AlarmMessage; }
-  void SetAlarmMessage(const std::string& m) override { AlarmMessage = m; }
-  int32_t GetAlarmSoundIndex() const override { return AlarmSoundIndex; }
-  void SetAlarmSoundIndex(int32_t i) override { AlarmSoundIndex = i; }
-  AlarmSound GetAlarmSoundStream() const override { return AlarmSoundStream; }
-  void SetAlarmSoundStream(AlarmSound s) override { AlarmSoundStream = std::move(s); }
-  std::atomic<uint8_t>& AlarmBusyFlag() override { return AlarmBusy; }
-  std::atomic<uint8_t>& AlarmArmedFlag() override { return AlarmArmed; }
+  // What the alarm pieces need of the window besides its alarm fields.
   QWidget* AlarmWindow() override { return this; }
 
   // What the time synchronisation needs of the window.

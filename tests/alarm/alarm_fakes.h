@@ -122,14 +122,9 @@ class RecordingSoundDevice : public platform::SoundDevice {
   bool released_ = false;
 };
 
-class FakeOwner : public engine::AlarmOwner {
+class FakeOwner : public engine::AlarmOwnerFields {
  public:
-  bool HourEnable = false, HalfEnable = false, HourJihou = false, HHMMEnable = false;
-  int16_t AlarmHour = 12, AlarmMinute = 0;
-  std::string AlarmMessage;
-  int32_t AlarmSoundIndex = 1;
-  engine::AlarmSound AlarmSoundStream;
-  std::atomic<uint8_t> AlarmBusy{0}, AlarmArmed{1};
+  FakeOwner() { AlarmArmed = 1; }
   QWidget* window = nullptr;
 
   int streamSets = 0;
@@ -138,29 +133,10 @@ class FakeOwner : public engine::AlarmOwner {
   engine::AlarmSound streamAtSave;
   std::function<void()> onSave;  // may throw
 
-  bool GetHourEnable() const override { return HourEnable; }
-  void SetHourEnable(bool on) override { HourEnable = on; }
-  bool GetHalfEnable() const override { return HalfEnable; }
-  void SetHalfEnable(bool on) override { HalfEnable = on; }
-  bool GetHourJihou() const override { return HourJihou; }
-  void SetHourJihou(bool on) override { HourJihou = on; }
-  bool GetHHMMEnable() const override { return HHMMEnable; }
-  void SetHHMMEnable(bool on) override { HHMMEnable = on; }
-  int16_t GetAlarmHour() const override { return AlarmHour; }
-  void SetAlarmHour(int16_t h) override { AlarmHour = h; }
-  int16_t GetAlarmMinute() const override { return AlarmMinute; }
-  void SetAlarmMinute(int16_t m) override { AlarmMinute = m; }
-  std::string GetAlarmMessage() const override { return AlarmMessage; }
-  void SetAlarmMessage(const std::string& m) override { AlarmMessage = m; }
-  int32_t GetAlarmSoundIndex() const override { return AlarmSoundIndex; }
-  void SetAlarmSoundIndex(int32_t i) override { AlarmSoundIndex = i; }
-  engine::AlarmSound GetAlarmSoundStream() const override { return AlarmSoundStream; }
   void SetAlarmSoundStream(engine::AlarmSound s) override {
     ++streamSets;
     AlarmSoundStream = std::move(s);
   }
-  std::atomic<uint8_t>& AlarmBusyFlag() override { return AlarmBusy; }
-  std::atomic<uint8_t>& AlarmArmedFlag() override { return AlarmArmed; }
   void SaveAlarmSettings() override {
     if (onSave) onSave();
     ++saves;

@@ -12,9 +12,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include <exception>
-#include <functional>
-
 #include "engine/alarm.h"
 #include "engine/ui_font.h"
 #include "platform/message_box.h"
@@ -27,14 +24,6 @@ TFormAlarm* FormAlarm = nullptr;
 const char* const TFormAlarm::kWaveNames[13] = {
     "(なし)", "ライオン", "ブタ", "ネコ1", "ネコ2", "アヒル", "ヒヨドリ", "ツル", "スズムシ", "虫", "悲鳴", "ケータイ", "目覚まし",
 };
-
-void Guarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    ShowApplicationError(e);
-  }
-}
 
 TSpinEdit::TSpinEdit(int minValue, int maxValue, int maxLength, QWidget* parent) : BoundedSpinBox(parent) {
   setRange(minValue, maxValue);

@@ -4,8 +4,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 #include "engine/alarm_owner.h"
 #include "platform/bounded_spin_box.h"
 #include "platform/message_box.h"
@@ -80,10 +78,8 @@ extern TFormAlarm* FormAlarm;
 // While the dialog is open, a further call only brings it to the front.
 void ShowAlarmDialog(AlarmOwner& owner);
 
-// The application's error box.
+// The application's error box, and handlers run under it.
+using platform::Guarded;
 using platform::ShowApplicationError;
-// Runs a handler from a Qt signal or timer: an error is shown, never thrown
-// through Qt.
-void Guarded(const std::function<void()>& handler);
 
 }  // namespace engine

@@ -104,4 +104,12 @@ void ShowApplicationError(const std::exception& error) {
                         mbOK);
 }
 
+void Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowApplicationError(e);
+  }
+}
+
 }  // namespace platform

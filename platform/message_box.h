@@ -48,6 +48,9 @@ std::string WithPeriod(const std::string& text);
 // The application's error box: the error's text WithPeriod, titled with the
 // application's name.
 void ShowApplicationError(const std::exception& error);
+// Runs a handler from a Qt signal or timer: an error it raises is shown in
+// the application's error box, never thrown through Qt.
+void Guarded(const std::function<void()>& handler);
 
 using MessageHook = std::function<ModalResult(const MessageRecord&)>;
 // Replaces the dialogs with hook (none restores them); returns the old hook.

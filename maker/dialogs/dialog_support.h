@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <string>
 
 #include "platform/message_box.h"
@@ -32,18 +31,9 @@ inline bool RoundHalfAway(long double x, int32_t& out) {
   return true;
 }
 
-// The application's error box.
+// The application's error box, and handlers run under it.
+using platform::Guarded;
 using platform::ShowApplicationError;
-
-// Runs a handler from a Qt signal: an error is shown, never thrown through Qt.
-template <typename F>
-void Guarded(F&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    ShowApplicationError(e);
-  }
-}
 
 // The window frame the layouts allow for: a window of outer size W x H has a
 // client area of (W - 8) x (H - 27).

@@ -18,12 +18,6 @@ namespace {
 
 constexpr Colour kBlack = 0;
 
-Bitmap Copy24(const Bitmap& src) {
-  Bitmap b(src);
-  if (b.GetPixelFormat() != PixelFormat::pf24bit) b.SetPixelFormat(PixelFormat::pf24bit);
-  return b;
-}
-
 Colour Rgb(Colour c) { return c & 0x00FFFFFF; }
 
 }  // namespace

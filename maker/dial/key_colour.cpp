@@ -45,6 +45,12 @@ Bitmap CentredOn(const Bitmap& src, Colour fill, int W, int H) {
 
 }  // namespace
 
+Bitmap Copy24(const Bitmap& src) {
+  Bitmap b(src);
+  To24(b);
+  return b;
+}
+
 Colour KeyColourOf(Bitmap& P) {
   To24(P);
   if (P.Empty()) return 0;

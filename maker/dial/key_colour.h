@@ -16,6 +16,9 @@
 
 namespace maker {
 
+// A copy of src at 24 bits per pixel.
+imaging::Bitmap Copy24(const imaging::Bitmap& src);
+
 // Colour of pixel (0, 0); 0 for an empty picture. Sets 24 bits first.
 imaging::Colour KeyColourOf(imaging::Bitmap& P);
 

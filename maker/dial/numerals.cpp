@@ -134,12 +134,6 @@ void DrawText(Bitmap& b, const QFont& font, Colour colour, int x, int y, const s
   p.drawText(QPoint(x, y + QFontMetrics(font).ascent()), QString::fromStdString(text));
 }
 
-Bitmap Copy24(const Bitmap& src) {
-  Bitmap b(src);
-  if (b.GetPixelFormat() != PixelFormat::pf24bit) b.SetPixelFormat(PixelFormat::pf24bit);
-  return b;
-}
-
 // The W x H block of b whose top-left corner is (x0, y0), unscaled; parts of
 // the block outside b take the colour outside.
 Bitmap Block(const Bitmap& b, int x0, int y0, int W, int H, Colour outside) {

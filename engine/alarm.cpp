@@ -22,6 +22,12 @@ std::mutex g_ringsMutex;
 std::condition_variable g_ringsDone;
 int g_rings = 0;
 
+void RingEnded() {
+  std::lock_guard<std::mutex> lock(g_ringsMutex);
+  --g_rings;
+  g_ringsDone.notify_all();
+}
+
 }  // namespace
 
 TAlarm::TAlarm(AlarmOwner& owner)
@@ -37,19 +43,13 @@ void TAlarm::Create(AlarmOwner& owner) {
     std::thread([alarm] {
       alarm->Execute();
       delete alarm;
-      std::lock_guard<std::mutex> lock(g_ringsMutex);
-      --g_rings;
-      g_ringsDone.notify_all();
+      RingEnded();
     }).detach();
   } catch (...) {
     // Without this the busy flag would stay set and no ring would ever start again.
     *alarm->busy_ = 0;
     delete alarm;
-    {
-      std::lock_guard<std::mutex> lock(g_ringsMutex);
-      --g_rings;
-      g_ringsDone.notify_all();
-    }
+    RingEnded();
     throw;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <optional>
 #include <string>
 
 #include "engine/hand_model.h"

@@ -80,20 +80,12 @@ class Canvas {
   Font font;
 
   void FillRect(const Rect& r);                 // brush colour, no outline
-  void Rectangle(const Rect& r);                // pen outline, brush fill unless Clear
   void FrameOutline(const Rect& r);             // pen outline only
   void Ellipse(const Rect& r);                  // pen outline, brush fill unless Clear
   void Polygon(const std::vector<Point>& pts);  // closed, pen outline, brush fill unless Clear
   void Draw(int x, int y, const Bitmap& src);   // copy the pixels of src at (x, y)
-  // Draw src at (x, y) leaving out the pixels of colour key.
-  void DrawTransparent(int x, int y, const Bitmap& src, Colour key);
-  void TextOut(int x, int y, const std::string& utf8);
-  int TextWidth(const std::string& utf8);
-  int TextHeight(const std::string& utf8);
   // Text centred in r on one line, clipped to r.
   void TextCentred(const Rect& r, const std::string& utf8);
-  void SetPixel(int x, int y, Colour c);
-  Colour GetPixel(int x, int y) const;
   // Runs shapes (calls of the shape functions above) through one painter,
   // which costs less than one for each; the bitmap keeps its size and format
   // meanwhile.

@@ -73,15 +73,6 @@ void Canvas::FillRect(const Rect& r) {
   Paint([&](QPainter& p) { p.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), ToQColor(brush.Color)); });
 }
 
-void Canvas::Rectangle(const Rect& r) {
-  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  Paint([&](QPainter& p) {
-    SetupPen(p, pen);
-    SetupBrush(p, brush);
-    p.drawRect(QRect(r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1));
-  });
-}
-
 void Canvas::FrameOutline(const Rect& r) {
   if (r.Right <= r.Left || r.Bottom <= r.Top) return;
   Paint([&](QPainter& p) {
@@ -147,19 +138,6 @@ void Canvas::Draw(int x, int y, const Bitmap& src) {
     for (int xx = x0; xx < x1; ++xx) bmp_.SetPixelColour(xx, yy, src.PixelColour(xx - x, yy - y));
 }
 
-void Canvas::DrawTransparent(int x, int y, const Bitmap& src, Colour key) {
-  if (src.Empty() || bmp_.Empty()) return;
-  if (bmp_.format_ != PixelFormat::pf24bit && bmp_.format_ != PixelFormat::pf32bit)
-    bmp_.SetPixelFormat(PixelFormat::pf24bit);
-  const int x0 = std::max(0, x), y0 = std::max(0, y);
-  const int x1 = std::min(bmp_.Width(), x + src.Width()), y1 = std::min(bmp_.Height(), y + src.Height());
-  for (int yy = y0; yy < y1; ++yy)
-    for (int xx = x0; xx < x1; ++xx) {
-      const Colour c = src.PixelColour(xx - x, yy - y);
-      if (c != key) bmp_.SetPixelColour(xx, yy, c);
-    }
-}
-
 static QFont MakeFont(const Font& f) {
   QFont qf(MapFontName(f.Name));
   qf.setPixelSize(std::max(1, f.Height));
@@ -169,25 +147,6 @@ static QFont MakeFont(const Font& f) {
   return qf;
 }
 
-void Canvas::TextOut(int x, int y, const std::string& utf8) {
-  Paint([&](QPainter& p) {
-    p.setFont(MakeFont(font));
-    p.setPen(ToQColor(font.Color));
-    const QFontMetrics fm(p.font());
-    if (!brush.Clear) {
-      const QString s = QString::fromStdString(utf8);
-      p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ToQColor(brush.Color));
-    }
-    p.drawText(QPoint(x, y + fm.ascent()), QString::fromStdString(utf8));
-  });
-}
-
-int Canvas::TextWidth(const std::string& utf8) {
-  return QFontMetrics(MakeFont(font)).horizontalAdvance(QString::fromStdString(utf8));
-}
-
-int Canvas::TextHeight(const std::string&) { return QFontMetrics(MakeFont(font)).height(); }
-
 void Canvas::TextCentred(const Rect& r, const std::string& utf8) {
   Paint([&](QPainter& p) {
     p.setFont(MakeFont(font));
@@ -196,15 +155,6 @@ void Canvas::TextCentred(const Rect& r, const std::string& utf8) {
     p.drawText(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), Qt::AlignCenter | Qt::TextSingleLine,
                QString::fromStdString(utf8));
   });
-}
-
-void Canvas::SetPixel(int x, int y, Colour c) {
-  if (x >= 0 && y >= 0 && x < bmp_.Width() && y < bmp_.Height()) bmp_.SetPixelColour(x, y, c);
-}
-
-Colour Canvas::GetPixel(int x, int y) const {
-  if (x >= 0 && y >= 0 && x < bmp_.Width() && y < bmp_.Height()) return bmp_.PixelColour(x, y);
-  return 0xFFFFFFFF;
 }
 
 }  // namespace imaging

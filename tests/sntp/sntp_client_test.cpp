@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <random>
 
 #include <poll.h>
@@ -283,18 +284,21 @@ TEST_F(SntpClientTest, EndlessFloodDoesNotStretchTheTimeout) {
 
 TEST_F(SntpClientTest, LateAnswerToAnEarlierRequestIsNotTaken) {
   // The first request is answered only after its query gave up; the second
-  // query must not take that late answer for its own.
-  FakeNtpServer server([this](const Packet& request, FakeNtpServer& self) -> std::vector<Datagram> {
-    const double now = clock.TrueUtc();
+  // query must not take that late answer for its own, whether it comes before
+  // or after the second request.
+  std::promise<void> firstGaveUp;
+  std::shared_future<void> release = firstGaveUp.get_future().share();
+  FakeNtpServer server([this, release](const Packet& request, FakeNtpServer& self) -> std::vector<Datagram> {
     if (self.Requests() == 1) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      release.wait();
+      const double now = clock.TrueUtc();
       return {{Answer(request, now + 3600, now + 3600)}};
     }
     return {};
   });
   Use(server, 100);
   EXPECT_EQ(0.0, client.QueryServerTime());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the late answer is now queued
+  firstGaveUp.set_value();
   clock.Advance(1.0);
   EXPECT_EQ(0.0, client.QueryServerTime());
 }

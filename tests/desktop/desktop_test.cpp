@@ -1,9 +1,11 @@
 // The clock program on real desktops, driven as a user would: an X server
 // with a window manager and no compositor, the same with a compositing
-// manager, and a wlroots Wayland compositor (headless, pixel renderer) with
-// XWayland. On each: the key-coloured pixels around the face show the
-// desktop, a left-button drag moves the clock, the settings then hold where
-// the window really is, and the next start asks for that place.
+// manager, a wlroots Wayland compositor (headless, pixel renderer) with
+// XWayland, and GNOME's and KDE's Wayland compositors with XWayland. On
+// each: the key-coloured pixels around the face show the desktop, a
+// left-button drag moves the clock, the settings hold where the window
+// really is, the next start asks for that place, and stay-on-top keeps it
+// above a window opened after it (or the clock says it cannot).
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
+
+#include "../x_server.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -223,39 +227,128 @@ class Desktop {
   virtual void Drag(QPoint from, QPoint to) = 0;
   // Whether the desktop, not the program, moves windows.
   virtual bool PlacesWindows() const = 0;
+  // Whether it keeps a window that asks for it above the others.
+  virtual bool KeepsOnTop() const { return true; }
+  // Its X display (XWayland's on a Wayland compositor) and the authority
+  // file a client needs there.
+  virtual std::string XDisplay() const = 0;
+  virtual std::string XAuthority() const { return ""; }
+};
+
+xcb_atom_t AtomOf(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(r);
+  return atom;
+}
+
+// A window of one colour at a place of the screen, made by the test on a
+// desktop's X display as user, kept while the object lives. A desktop
+// window lies below every other (EWMH); a plain one is placed where it asks
+// and comes up on top, as a window the user opens.
+class PlainWindow {
+ public:
+  enum Kind { Desktop, Plain };
+  PlainWindow(const std::string& display, const std::string& xauthority, const Identity& user, QRect place,
+              QRgb colour, Kind kind) {
+    // A process of its own holds the window, as the user whose display it is.
+    pid_ = fork();
+    if (pid_ != 0) return;
+    setpgid(0, 0);
+    if (getuid() == 0 && user.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
+      _exit(126);
+    if (!xauthority.empty()) setenv("XAUTHORITY", xauthority.c_str(), 1);
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) _exit(1);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t pixel = colour & 0xFFFFFF;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(place.x()), int16_t(place.y()),
+                      uint16_t(place.width()), uint16_t(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, &pixel);
+    // Placed and sized by the program; a fixed size floats it on a tiling
+    // window manager.
+    uint32_t hints[18] = {};
+    hints[0] = 1 | 2 | 4 | 8 | 16 | 32;  // USPosition USSize PPosition PSize PMinSize PMaxSize
+    hints[1] = uint32_t(place.x());
+    hints[2] = uint32_t(place.y());
+    hints[3] = hints[5] = hints[7] = uint32_t(place.width());
+    hints[4] = hints[6] = hints[8] = uint32_t(place.height());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    const xcb_atom_t type = AtomOf(c, kind == Desktop ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, AtomOf(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    // Until the test ends it; the server's events are not read.
+    for (;;) pause();
+  }
+  ~PlainWindow() { Stop(pid_); }
+  PlainWindow(const PlainWindow&) = delete;
+  PlainWindow& operator=(const PlainWindow&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A desktop shown on an Xvfb of its own: the screenshots are its root
+// window, and xdotool's pointer there is the desktop's pointer.
+class OnXvfb : public Desktop {
+ public:
+  ~OnXvfb() override { Stop(server_); }
+  QImage Screenshot() override { return xtest::RootImage(host_); }
+  void Drag(QPoint from, QPoint to) override {
+    auto xdo = [&](std::vector<std::string> a) {
+      a.insert(a.begin(), "xdotool");
+      Run(a, {"DISPLAY=" + host_});
+      std::this_thread::sleep_for(60ms);
+    };
+    xdo({"mousemove", std::to_string(from.x()), std::to_string(from.y())});
+    xdo({"mousedown", "1"});
+    for (int i = 1; i <= 6; ++i) {
+      const QPoint p = from + (to - from) * i / 6;
+      xdo({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+    }
+    xdo({"mouseup", "1"});
+  }
+  QRect WindowOf(pid_t pid) override {
+    std::istringstream ids(Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, ClientEnv()));
+    QRect best;
+    for (std::string id; ids >> id;) {
+      const std::string g = Run({"xdotool", "getwindowgeometry", "--shell", id}, ClientEnv());
+      const QRect r(Field(g, "X="), Field(g, "Y="), Field(g, "WIDTH="), Field(g, "HEIGHT="));
+      if (r.width() * r.height() > best.width() * best.height()) best = r;
+    }
+    return best;
+  }
+  bool PlacesWindows() const override { return false; }
+
+ protected:
+  std::string StartServer(const fs::path& folder) {
+    const xtest::Xvfb x = xtest::StartXvfb("1280x1024x24", (folder / "xvfb.log").c_str());
+    server_ = x.pid;
+    host_ = x.display;
+    return server_ > 0 ? "" : "Xvfb did not start: " + Contents(folder / "xvfb.log");
+  }
+  std::string host_;
+
+ private:
+  static int Field(const std::string& text, const std::string& name) {
+    const size_t at = text.find(name);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
+  }
+  pid_t server_ = -1;
 };
 
 // An Xvfb with openbox and, when asked, a compositing manager.
-class XDesktop : public Desktop {
+class XDesktop : public OnXvfb {
  public:
   explicit XDesktop(bool composited) : composited_(composited) {}
   ~XDesktop() override {
     Stop(compositor_);
     Stop(wm_);
-    Stop(server_);
   }
   std::string Start(const fs::path& folder) override {
-    folder_ = folder;
-    // A display number of its own, well above those of the session and of
-    // other servers that may still be going away; another one where the
-    // server does not answer.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      const int number = 200 + int((getpid() * 37 + attempt * 101 + time(nullptr)) % 700);
-      display_ = ":" + std::to_string(number);
-      server_ = Spawn({"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, {},
-                      folder / "xvfb.log");
-      // The server takes its first clients once it answers one.
-      const bool up = WaitFor([&] {
-        if (waitpid(server_, nullptr, WNOHANG) == server_) return true;
-        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-        const bool answered = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        return answered;
-      }, 10s);
-      if (up && waitpid(server_, nullptr, WNOHANG) == 0) break;
-      Stop(server_);
-      if (attempt == 3) return "Xvfb did not answer: " + Contents(folder / "xvfb.log");
-    }
+    if (std::string error = StartServer(folder); !error.empty()) return error;
     // A window manager that gave up (on a loaded machine) is started again.
     const bool managed = WaitFor([&] {
       if (wm_ > 0 && waitpid(wm_, nullptr, WNOHANG) == wm_) wm_ = -1;
@@ -272,58 +365,14 @@ class XDesktop : public Desktop {
     }
     return "";
   }
-  Env ClientEnv() const override { return {"DISPLAY=" + display_}; }
-  // The root window's pixels, as the screen shows them.
-  QImage Screenshot() override {
-    xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-    QImage img;
-    if (!xcb_connection_has_error(c)) {
-      const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-      const int w = screen->width_in_pixels, h = screen->height_in_pixels;
-      xcb_get_image_reply_t* r = xcb_get_image_reply(
-          c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, uint16_t(w), uint16_t(h), ~0u), nullptr);
-      if (r && xcb_get_image_data_length(r) >= w * h * 4) {
-        img = QImage(w, h, QImage::Format_RGB32);
-        const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(r));
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) img.setPixel(x, y, 0xFF000000u | data[size_t(y) * w + x]);
-      }
-      std::free(r);
-    }
-    xcb_disconnect(c);
-    return img;
-  }
-  QRect WindowOf(pid_t pid) override {
-    std::istringstream ids(Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, ClientEnv()));
-    QRect best;
-    for (std::string id; ids >> id;) {
-      const std::string g = Run({"xdotool", "getwindowgeometry", "--shell", id}, ClientEnv());
-      const QRect r(Field(g, "X="), Field(g, "Y="), Field(g, "WIDTH="), Field(g, "HEIGHT="));
-      if (r.width() * r.height() > best.width() * best.height()) best = r;
-    }
-    return best;
-  }
-  void Drag(QPoint from, QPoint to) override {
-    auto xdo = [&](std::vector<std::string> a) {
-      a.insert(a.begin(), "xdotool");
-      Run(a, ClientEnv());
-      std::this_thread::sleep_for(60ms);
-    };
-    xdo({"mousemove", std::to_string(from.x()), std::to_string(from.y())});
-    xdo({"mousedown", "1"});
-    for (int i = 1; i <= 6; ++i) {
-      const QPoint p = from + (to - from) * i / 6;
-      xdo({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
-    }
-    xdo({"mouseup", "1"});
-  }
-  bool PlacesWindows() const override { return false; }
+  Env ClientEnv() const override { return {"DISPLAY=" + host_}; }
+  std::string XDisplay() const override { return host_; }
 
  private:
   // The desktop's background: a root pixmap of kBackground, named in the
   // properties a compositing manager takes it from.
   bool SetBackground() const {
-    xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+    xcb_connection_t* c = xcb_connect(host_.c_str(), nullptr);
     bool ok = false;
     if (!xcb_connection_has_error(c)) {
       const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -335,13 +384,8 @@ class XDesktop : public Desktop {
       xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &colour);
       const xcb_rectangle_t all = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
       xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
-      for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"}) {
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        if (!atom) continue;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
-        std::free(atom);
-      }
+      for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"})
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, AtomOf(c, name), XCB_ATOM_PIXMAP, 32, 1, &pixmap);
       xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
       xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
       // The pixmap outlives this connection.
@@ -354,30 +398,92 @@ class XDesktop : public Desktop {
   }
   // A compositing manager owns the selection _NET_WM_CM_S0.
   bool CompositorRuns() const {
-    xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+    xcb_connection_t* c = xcb_connect(host_.c_str(), nullptr);
     bool owned = false;
     if (!xcb_connection_has_error(c)) {
-      const char name[] = "_NET_WM_CM_S0";
-      xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-      if (atom) {
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-        owned = owner && owner->owner != XCB_NONE;
-        std::free(owner);
-        std::free(atom);
-      }
+      xcb_get_selection_owner_reply_t* owner =
+          xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, AtomOf(c, "_NET_WM_CM_S0")), nullptr);
+      owned = owner && owner->owner != XCB_NONE;
+      std::free(owner);
     }
     xcb_disconnect(c);
     return owned;
   }
-  static int Field(const std::string& text, const std::string& name) {
-    const size_t at = text.find(name);
-    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
-  }
   bool composited_;
-  fs::path folder_;
-  std::string display_;
-  pid_t server_ = -1, wm_ = -1, compositor_ = -1;
+  pid_t wm_ = -1, compositor_ = -1;
+};
+
+// A Wayland compositor with XWayland, shown in a window on an Xvfb (its X11
+// backend): GNOME's mutter or KDE's kwin. The desktop's background is a
+// desktop window of the test's own.
+class NestedDesktop : public OnXvfb {
+ public:
+  enum Which { Mutter, KWin };
+  explicit NestedDesktop(Which which) : which_(which) {}
+  ~NestedDesktop() override {
+    background_.reset();
+    Stop(compositor_);
+  }
+  std::string Start(const fs::path& folder) override {
+    if (std::string error = StartServer(folder); !error.empty()) return error;
+    runtime_ = folder / "run";
+    fs::create_directories(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    // The compositor starts this once XWayland runs, in its clients'
+    // environment; the test reads the X display and authority from it.
+    const fs::path envFile = runtime_ / "client.env", client = folder / "client.sh";
+    std::ofstream(client) << "#!/bin/sh\nenv > " << envFile.string() << ".new && mv " << envFile.string()
+                          << ".new " << envFile.string() << " && exec sleep 100000\n";
+    fs::permissions(client, fs::perms::owner_all);
+    std::vector<std::string> argv = {"dbus-run-session", "--"};
+    Env env = {"DISPLAY=" + host_, "XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=", "HOME=" + runtime_.string()};
+    if (which_ == Mutter) {
+      argv.insert(argv.end(), {"mutter", "--nested", "--wayland", "--wayland-display", "wayland-1", "--"});
+      env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=1280x1024");
+    } else {
+      // The package gives kwin_wayland a file capability, which a container
+      // may not grant (the program then does not start); a copy has none,
+      // and kwin needs none here.
+      const fs::path kwin = folder / "kwin_wayland";
+      std::error_code error;
+      fs::copy_file("/usr/bin/kwin_wayland", kwin, error);
+      if (error) return "kwin_wayland not found (is the kwin-wayland package installed?)";
+      argv.insert(argv.end(), {kwin.string(), "--x11-display", host_, "--xwayland", "--width", "1280", "--height",
+                               "1024", "--socket", "wayland-1", "--no-lockscreen"});
+    }
+    argv.push_back(client.string());
+    compositor_ = Spawn(argv, env, {}, folder / "compositor.log");
+    if (!WaitFor([&] { return fs::exists(envFile); }, 30s))
+      return "the compositor did not start its client: " + Contents(folder / "compositor.log");
+    std::istringstream lines(Contents(envFile));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("DISPLAY=")) display_ = line.substr(8);
+      if (line.starts_with("XAUTHORITY=")) xauthority_ = line.substr(11);
+    }
+    if (display_.empty()) return "XWayland did not start";
+    background_ = std::make_unique<PlainWindow>(display_, xauthority_, Identity{}, QRect(0, 0, 1280, 1024),
+                                                kBackground, PlainWindow::Desktop);
+    if (!WaitFor([&] {
+          const QImage shot = Screenshot();
+          return !shot.isNull() && shot.pixel(640, 512) == kBackground && shot.pixel(5, 1018) == kBackground;
+        }))
+      return "the desktop window did not show";
+    return "";
+  }
+  Env ClientEnv() const override {
+    Env env = {"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=wayland-1"};
+    if (!xauthority_.empty()) env.push_back("XAUTHORITY=" + xauthority_);
+    return env;
+  }
+  std::string XDisplay() const override { return display_; }
+  std::string XAuthority() const override { return xauthority_; }
+
+ private:
+  Which which_;
+  fs::path runtime_;
+  std::string display_, xauthority_;
+  std::unique_ptr<PlainWindow> background_;
+  pid_t compositor_ = -1;
 };
 
 // sway on its headless backend with the pixel renderer and XWayland, run as
@@ -457,6 +563,9 @@ class SwayDesktop : public Desktop {
     pause();
   }
   bool PlacesWindows() const override { return true; }
+  // wlroots' X window manager does not take the state "above".
+  bool KeepsOnTop() const override { return false; }
+  std::string XDisplay() const override { return display_; }
 
  private:
   std::string Sway(std::vector<std::string> args) {
@@ -570,11 +679,15 @@ void Keep(const QImage& shot, const std::string& name) {
     shot.save(QString::fromStdString(folder) + u'/' + QString::fromStdString(name).replace(u'/', u'-') + ".png");
 }
 
-enum class Kind { Bare, Composited, Sway };
+enum class Kind { Bare, Composited, Sway, Mutter, KWin };
 
 std::unique_ptr<Desktop> Make(Kind k) {
-  if (k == Kind::Sway) return std::make_unique<SwayDesktop>();
-  return std::make_unique<XDesktop>(k == Kind::Composited);
+  switch (k) {
+    case Kind::Sway: return std::make_unique<SwayDesktop>();
+    case Kind::Mutter: return std::make_unique<NestedDesktop>(NestedDesktop::Mutter);
+    case Kind::KWin: return std::make_unique<NestedDesktop>(NestedDesktop::KWin);
+    default: return std::make_unique<XDesktop>(k == Kind::Composited);
+  }
 }
 
 Identity UserOf(Kind k) { return k == Kind::Sway ? DesktopUser() : Identity{}; }
@@ -601,7 +714,8 @@ class OnDesktop : public ::testing::TestWithParam<Kind> {
 TEST_P(OnDesktop, TheKeyColourShowsTheDesktop) {
   for (const char* scale : {"1", "2"}) {
     ClockRun clock(*desktop_, UserOf(GetParam()));
-    clock.WriteSettings("[CONFIG]\r\nLeft=300\r\nTop=200\r\n[ALARM]\r\nWAVE1=0\r\n");
+    // A place where the window lies wholly on the screen at both scales.
+    clock.WriteSettings("[CONFIG]\r\nLeft=200\r\nTop=100\r\n[ALARM]\r\nWAVE1=0\r\n");
     // The session's choice of Wayland does not take the clock off XWayland.
     const QRect window = clock.Start({std::string("QT_SCALE_FACTOR=") + scale, "QT_QPA_PLATFORM=wayland"});
     ASSERT_GT(window.width(), 50) << "no window at scale " << scale << "\n" << clock.Log();
@@ -615,7 +729,7 @@ TEST_P(OnDesktop, TheKeyColourShowsTheDesktop) {
                                       << window.width() << "x" << window.height();
     EXPECT_EQ(wrong.missingFromTheFace, 0) << "scale " << scale;
     if (!desktop_->PlacesWindows()) {
-      EXPECT_EQ(window.topLeft(), QPoint(300, 200) * std::atoi(scale));
+      EXPECT_EQ(window.topLeft(), QPoint(200, 100) * std::atoi(scale));
     }
     if (auto* sway = dynamic_cast<SwayDesktop*>(desktop_.get())) {
       EXPECT_EQ(sway->Shell(), "xwayland");
@@ -657,12 +771,76 @@ TEST_P(OnDesktop, ADragMovesTheClockAndTheSettingsHoldWhereItIs) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, ::testing::Values(Kind::Bare, Kind::Composited, Kind::Sway),
+// Where the desktop puts the clock elsewhere than the settings ask (a
+// window manager that keeps windows on the screen, or places every window
+// itself), the settings then hold where it is.
+TEST_P(OnDesktop, TheSettingsHoldWhereTheDesktopPutTheClock) {
+  ClockRun clock(*desktop_, UserOf(GetParam()));
+  clock.WriteSettings("[CONFIG]\r\nLeft=1000\r\nTop=800\r\n[ALARM]\r\nWAVE1=0\r\n");
+  const QRect window = clock.Start();
+  ASSERT_GT(window.width(), 50) << clock.Log();
+  clock.End();
+  EXPECT_EQ(clock.StoredPlace(), window.topLeft())
+      << "the window is at " << window.x() << "," << window.y() << "\n" << clock.Log();
+}
+
+// With stay-on-top checked the clock stays above a window opened after it,
+// which covers it otherwise. Where the window manager keeps no window above
+// the others, the clock says so, once.
+TEST_P(OnDesktop, StayOnTopKeepsTheClockAboveANewWindow) {
+  constexpr QRgb kOther = 0xFF30C050;
+  for (const bool onTop : {false, true}) {
+    ClockRun clock(*desktop_, UserOf(GetParam()));
+    clock.WriteSettings(std::string("[CONFIG]\r\nLeft=300\r\nTop=200\r\nStay_on_Top=") + (onTop ? "1" : "0") +
+                        "\r\n[ALARM]\r\nWAVE1=0\r\n");
+    const QRect window = clock.Start();
+    ASSERT_GT(window.width(), 50) << clock.Log();
+    // Its corners lie outside the face, where the clock lets it show.
+    PlainWindow other(desktop_->XDisplay(), desktop_->XAuthority(), UserOf(GetParam()),
+                      window.adjusted(40, 40, -40, -40), kOther, PlainWindow::Plain);
+    QImage shot;
+    auto count = [&](const QRect& area, double within) {
+      int n = 0;
+      const QPointF centre = QRectF(window).center();
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const QPointF d = QPointF(x + 0.5, y + 0.5) - centre;
+          if (shot.rect().contains(x, y) && shot.pixel(x, y) == kOther &&
+              std::hypot(d.x(), d.y()) < within * window.width() / 2)
+            ++n;
+        }
+      return n;
+    };
+    ASSERT_TRUE(WaitFor([&] {
+      shot = desktop_->Screenshot();
+      return count(shot.rect(), 1e9) > 400;
+    }, 5s)) << "the other window did not show";
+    std::this_thread::sleep_for(300ms);
+    shot = desktop_->Screenshot();
+    Keep(shot, ::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(onTop ? "-on" : "-off"));
+    const int covered = count(window, 0.9);
+    if (onTop && desktop_->KeepsOnTop())
+      EXPECT_EQ(covered, 0);
+    else
+      EXPECT_GT(covered, 0) << "on top " << onTop;
+    const std::string log = clock.Log();
+    const size_t notice = log.find("keeps no window above");
+    EXPECT_EQ(notice != std::string::npos, onTop && !desktop_->KeepsOnTop()) << log;
+    if (notice != std::string::npos) {
+      EXPECT_EQ(log.find("keeps no window above", notice + 1), std::string::npos);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop,
+                         ::testing::Values(Kind::Bare, Kind::Composited, Kind::Sway, Kind::Mutter, Kind::KWin),
                          [](const auto& info) {
                            switch (info.param) {
                              case Kind::Bare: return std::string("NoCompositor");
                              case Kind::Composited: return std::string("Picom");
                              case Kind::Sway: return std::string("SwayXWayland");
+                             case Kind::Mutter: return std::string("MutterXWayland");
+                             case Kind::KWin: return std::string("KWinXWayland");
                            }
                            return std::string();
                          });
@@ -697,6 +875,7 @@ TEST_F(OnWaylandOnly, TheClockSaysItsPlaceCannotBeKept) {
     QRect WindowOf(pid_t pid) override { return s.WindowOf(pid); }
     void Drag(QPoint a, QPoint b) override { s.Drag(a, b); }
     bool PlacesWindows() const override { return true; }
+    std::string XDisplay() const override { return ""; }
   } noX(sway);
   ClockRun clock(noX, sway.User());
   clock.WriteSettings("[ALARM]\r\nWAVE1=0\r\n");

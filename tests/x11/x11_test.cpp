@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "xvfb.h"
+#include "../x_server.h"
 #include "platform/layered_window.h"
 #include "platform/tray_shell.h"
 
@@ -261,4 +261,4 @@ TEST(TaskBar, NoWindowOfARunningClockIsInATaskBarOrPager) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return xvfb::RunTests(argc, argv); }
+int main(int argc, char** argv) { return xtest::RunTests(argc, argv); }

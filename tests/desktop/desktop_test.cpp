@@ -16,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include "../x_server.h"
+#include "platform/x11.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -190,8 +191,10 @@ class VirtualPointer {
                      uint32_t(extent_.width()), uint32_t(extent_.height()));
     Frame();
   }
-  void Left(bool down) {
-    wl_proxy_marshal(pointer_, vp::kButton, Now(), uint32_t(0x110) /* BTN_LEFT */, uint32_t(down ? 1 : 0));
+  // Button 1 (left) or 3 (right) down or up.
+  void Button(int button, bool down) {
+    const uint32_t code = button == 3 ? 0x111 /* BTN_RIGHT */ : 0x110 /* BTN_LEFT */;
+    wl_proxy_marshal(pointer_, vp::kButton, Now(), code, uint32_t(down ? 1 : 0));
     Frame();
   }
 
@@ -225,6 +228,9 @@ class Desktop {
   virtual QRect WindowOf(pid_t pid) = 0;
   // A left-button press at from, a move in steps to to, a release there.
   virtual void Drag(QPoint from, QPoint to) = 0;
+  // A click of button (1 left, 3 right) at a place; a key pressed.
+  virtual void Click(QPoint at, int button) = 0;
+  virtual void Key(const std::string& key) = 0;
   // Whether the desktop, not the program, moves windows.
   virtual bool PlacesWindows() const = 0;
   // Whether it keeps a window that asks for it above the others.
@@ -235,12 +241,7 @@ class Desktop {
   virtual std::string XAuthority() const { return ""; }
 };
 
-xcb_atom_t AtomOf(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(r);
-  return atom;
-}
+using platform::x11::Atom;
 
 // A window of one colour at a place of the screen, made by the test on a
 // desktop's X display as user, kept while the object lives. A desktop
@@ -275,8 +276,8 @@ class PlainWindow {
     hints[3] = hints[5] = hints[7] = uint32_t(place.width());
     hints[4] = hints[6] = hints[8] = uint32_t(place.height());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-    const xcb_atom_t type = AtomOf(c, kind == Desktop ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, AtomOf(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    const xcb_atom_t type = Atom(c, kind == Desktop ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
     xcb_map_window(c, w);
     xcb_flush(c);
     // Until the test ends it; the server's events are not read.
@@ -310,6 +311,11 @@ class OnXvfb : public Desktop {
     }
     xdo({"mouseup", "1"});
   }
+  void Click(QPoint at, int button) override {
+    Run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", std::to_string(button)},
+        {"DISPLAY=" + host_});
+  }
+  void Key(const std::string& key) override { Run({"xdotool", "key", key}, {"DISPLAY=" + host_}); }
   QRect WindowOf(pid_t pid) override {
     std::istringstream ids(Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, ClientEnv()));
     QRect best;
@@ -385,7 +391,7 @@ class XDesktop : public OnXvfb {
       const xcb_rectangle_t all = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
       xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
       for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"})
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, AtomOf(c, name), XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, Atom(c, name), XCB_ATOM_PIXMAP, 32, 1, &pixmap);
       xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
       xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
       // The pixmap outlives this connection.
@@ -402,7 +408,7 @@ class XDesktop : public OnXvfb {
     bool owned = false;
     if (!xcb_connection_has_error(c)) {
       xcb_get_selection_owner_reply_t* owner =
-          xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, AtomOf(c, "_NET_WM_CM_S0")), nullptr);
+          xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, Atom(c, "_NET_WM_CM_S0")), nullptr);
       owned = owner && owner->owner != XCB_NONE;
       std::free(owner);
     }
@@ -553,15 +559,25 @@ class SwayDesktop : public Desktop {
     auto pause = [] { std::this_thread::sleep_for(80ms); };
     mouse.MoveTo(from);
     pause();
-    mouse.Left(true);
+    mouse.Button(1, true);
     pause();
     for (int i = 1; i <= 8; ++i) {
       mouse.MoveTo(from + (to - from) * i / 8);
       pause();
     }
-    mouse.Left(false);
+    mouse.Button(1, false);
     pause();
   }
+  void Click(QPoint at, int button) override {
+    VirtualPointer mouse((runtime_ / "wayland-1").string(), QSize(1280, 1024));
+    ASSERT_TRUE(mouse.Ready()) << "no virtual pointer";
+    mouse.MoveTo(at);
+    std::this_thread::sleep_for(80ms);
+    mouse.Button(button, true);
+    mouse.Button(button, false);
+  }
+  // Through XWayland's own test input: the clock and its menus are its clients.
+  void Key(const std::string& key) override { Run({"xdotool", "key", key}, ClientEnv(), user_); }
   bool PlacesWindows() const override { return true; }
   // wlroots' X window manager does not take the state "above".
   bool KeepsOnTop() const override { return false; }
@@ -784,6 +800,72 @@ TEST_P(OnDesktop, TheSettingsHoldWhereTheDesktopPutTheClock) {
       << "the window is at " << window.x() << "," << window.y() << "\n" << clock.Log();
 }
 
+// 中心に移動 from the clock's menu centres it on the screen, and the
+// settings then hold that place.
+TEST_P(OnDesktop, CentringFromTheMenuPutsTheClockInTheMiddle) {
+  ClockRun clock(*desktop_, UserOf(GetParam()));
+  clock.WriteSettings("[CONFIG]\r\nLeft=40\r\nTop=30\r\n[ALARM]\r\nWAVE1=0\r\n");
+  const QRect before = clock.Start();
+  ASSERT_GT(before.width(), 50) << clock.Log();
+  const QPoint middle((1280 - before.width()) / 2, (1024 - before.height()) / 2);
+  desktop_->Click(before.center() + QPoint(0, before.height() / 4), 3);
+  std::this_thread::sleep_for(500ms);
+  desktop_->Key("c");
+  QRect after;
+  EXPECT_TRUE(WaitFor([&] {
+    after = desktop_->WindowOf(clock.Pid());
+    return after.topLeft() == middle;
+  }, 5s)) << "the window is at " << after.x() << "," << after.y();
+  clock.End();
+  EXPECT_EQ(clock.StoredPlace(), middle);
+}
+
+// With 透過 checked the face is drawn half see-through over the desktop,
+// where a compositing manager composes the screen; without one the face
+// stays opaque.
+TEST_P(OnDesktop, SeeThroughBlendsTheFaceWithTheDesktop) {
+  QImage shots[2];
+  QRect window;
+  for (const bool seeThrough : {false, true}) {
+    ClockRun clock(*desktop_, UserOf(GetParam()));
+    clock.WriteSettings(std::string("[CONFIG]\r\nLeft=200\r\nTop=100\r\nTransparent=") + (seeThrough ? "1" : "0") +
+                        "\r\n[ALARM]\r\nWAVE1=0\r\n");
+    window = clock.Start();
+    ASSERT_GT(window.width(), 50) << clock.Log();
+    shots[seeThrough] = desktop_->Screenshot();
+    Keep(shots[seeThrough], ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                std::string(seeThrough ? "-on" : "-off"));
+  }
+  // Pixels of the face, opaque in the first shot and in the second either
+  // the same (opaque) or the blend of that colour with the background at
+  // the default blend value 128. The hands move between the shots: most,
+  // not all, pixels agree.
+  int face = 0, opaque = 0, blended = 0;
+  const QPointF centre = QRectF(window).center();
+  auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 8;
+  };
+  for (int y = window.top(); y <= window.bottom(); ++y)
+    for (int x = window.left(); x <= window.right(); ++x) {
+      const QPointF d = QPointF(x + 0.5, y + 0.5) - centre;
+      if (std::hypot(d.x(), d.y()) > 0.85 * window.width() / 2) continue;
+      const QRgb a = shots[0].pixel(x, y), b = shots[1].pixel(x, y);
+      auto mix = [](int c, int k) { return (c * 128 + k * 127 + 127) / 255; };
+      const QRgb blend = qRgb(mix(qRed(a), qRed(kBackground)), mix(qGreen(a), qGreen(kBackground)),
+                              mix(qBlue(a), qBlue(kBackground)));
+      ++face;
+      if (near(a, b)) ++opaque;
+      if (near(blend, b)) ++blended;
+    }
+  ASSERT_GT(face, 1000);
+  if (GetParam() == Kind::Bare) {
+    EXPECT_GT(opaque, face * 9 / 10) << blended << " of " << face << " blended";
+  } else {
+    EXPECT_GT(blended, face * 9 / 10) << opaque << " of " << face << " opaque";
+  }
+}
+
 // With stay-on-top checked the clock stays above a window opened after it,
 // which covers it otherwise. Where the window manager keeps no window above
 // the others, the clock says so, once.
@@ -874,6 +956,8 @@ TEST_F(OnWaylandOnly, TheClockSaysItsPlaceCannotBeKept) {
     QImage Screenshot() override { return s.Screenshot(); }
     QRect WindowOf(pid_t pid) override { return s.WindowOf(pid); }
     void Drag(QPoint a, QPoint b) override { s.Drag(a, b); }
+    void Click(QPoint at, int button) override { s.Click(at, button); }
+    void Key(const std::string& key) override { s.Key(key); }
     bool PlacesWindows() const override { return true; }
     std::string XDisplay() const override { return ""; }
   } noX(sway);

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "../x_server.h"
+#include "platform/x11.h"
 #include "platform/layered_window.h"
 #include "platform/tray_shell.h"
 
@@ -37,12 +38,7 @@ void RunUntil(const std::function<bool()>& done, int ms = 3000) {
   }
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-  const xcb_atom_t a = r ? r->atom : 0;
-  std::free(r);
-  return a;
-}
+using platform::x11::Atom;
 
 TEST(LateTray, AnIconAddedBeforeTheTrayDocksWhenOneAppears) {
   // The clock's icon, added while the desktop has no tray.

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -234,7 +235,7 @@ void TFormMain::FormCreate() {
   SetTrayTip(ClockName);
   // 10-11.
   NtpSyncedThisHour = 0;
-  platform::SetTopmost(this, PM_T->isChecked());
+  ApplyTopmost();
   // 12-13.
   HandCenterX = RoundHalfEven((long double)ImageH.Width / 2);
   HandCenterY = RoundHalfEven((long double)ImageH.Height / 2);
@@ -627,6 +628,19 @@ void TFormMain::mouseReleaseEvent(QMouseEvent* e) {
 
 void TFormMain::contextMenuEvent(QContextMenuEvent* e) { PopupMenu1->popup(e->globalPos()); }
 
+void TFormMain::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  // The window manager may put the window elsewhere than asked (at the
+  // start, to keep it on the screen, or where it places every window) or
+  // move it itself: the place the settings keep is where the window is. A
+  // drag keeps its own account.
+  if (!e->spontaneous() || Dragging || handedDrag_) return;
+  if (const auto place = platform::WindowSystemPosition(this)) {
+    WindowLeft = place->x();
+    WindowTop = place->y();
+  }
+}
+
 void TFormMain::closeEvent(QCloseEvent* e) {
   FormClose();
   e->accept();
@@ -679,7 +693,15 @@ void TFormMain::FormMouseUp(int x, int y) {
 
 void TFormMain::PM_TClick() {
   PM_T->setChecked(!PM_T->isChecked());
+  ApplyTopmost();
+}
+
+void TFormMain::ApplyTopmost() {
   platform::SetTopmost(this, PM_T->isChecked());
+  if (PM_T->isChecked() && !topmostNoticeShown_ && platform::WindowManagerKeepsOnTop() == false) {
+    topmostNoticeShown_ = true;
+    std::fprintf(stderr, "%s\n", kTopmostNotKept);
+  }
 }
 
 void TFormMain::PM_AClick() {

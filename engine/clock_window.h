@@ -38,6 +38,11 @@ class TTrayIcon;
 
 constexpr imaging::Colour kWindowColour = 0x00F0FBFF;  // cream, the window's colour key
 
+// Said on standard error, once, when stay-on-top is asked for where the
+// window manager keeps no window above the others.
+constexpr const char* kTopmostNotKept =
+    "This desktop keeps no window above the others: 前面に表示 (stay on top) has no effect here.";
+
 struct DecodedTimeT {
   uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
 };
@@ -259,6 +264,7 @@ class TFormMain : public QWidget, public AlarmOwnerFields, public NtpOwner {
  protected:
   void paintEvent(QPaintEvent*) override;
   void closeEvent(QCloseEvent*) override;
+  void moveEvent(QMoveEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
@@ -299,6 +305,10 @@ class TFormMain : public QWidget, public AlarmOwnerFields, public NtpOwner {
   bool translucent_ = false;
   int drawnAlpha_ = 255;
   QImage alphaFrame_;  // the frame with its alpha, where the window has an alpha channel
+  // The window into the band the check mark of PM_T names. Where the window
+  // manager keeps no window above the others, the program says so, once.
+  void ApplyTopmost();
+  bool topmostNoticeShown_ = false;
   // Where the window manager, not the program, moves windows (a move the
   // window asked for has no effect, or Wayland), the drag is handed to it;
   // the drag then ends when the left button is up, and the settings take

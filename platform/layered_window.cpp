@@ -2,18 +2,15 @@
 
 #include <QBitmap>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#include "platform/x11.h"
 
 namespace platform {
 
@@ -23,33 +20,31 @@ Qt::WindowFlags BaseFlags() { return Qt::Tool | Qt::FramelessWindowHint | Qt::No
 
 namespace {
 
-xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-  std::free(r);
-  return atom;
+using x11::Atom;
+
+// The atoms of a window's property of type ATOM; empty when it has none.
+std::vector<xcb_atom_t> AtomList(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+  std::vector<xcb_atom_t> atoms;
+  const auto r = x11::Own(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr));
+  if (r && r->type == XCB_ATOM_ATOM && r->format == 32) {
+    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
+    atoms.assign(data, data + xcb_get_property_value_length(r.get()) / int(sizeof(xcb_atom_t)));
+  }
+  return atoms;
 }
 
 // Adds skip-taskbar and skip-pager to the _NET_WM_STATE of a window that is
 // not mapped yet; the window manager reads the property when it maps the
 // window, and the toolkit adds its own states to what is there.
 void AddSkipStates(QWidget* w) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = x11::Connection();
   if (!c) return;  // not on X11: nothing to set
   const xcb_window_t window = xcb_window_t(w->winId());
-  const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
-  const xcb_atom_t skips[] = {InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"), InternAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+  const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+  const xcb_atom_t skips[] = {Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
   if (state == XCB_ATOM_NONE) return;
-  std::vector<xcb_atom_t> atoms;
-  if (xcb_get_property_reply_t* r =
-          xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
-    if (r->type == XCB_ATOM_ATOM && r->format == 32) {
-      const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-      atoms.assign(data, data + xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t)));
-    }
-    std::free(r);
-  }
+  std::vector<xcb_atom_t> atoms = AtomList(c, window, state);
   for (const xcb_atom_t a : skips)
     if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
@@ -97,6 +92,17 @@ void SetTopmost(QWidget* w, bool topmost) {
 }
 
 bool IsTopmost(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+std::optional<bool> WindowManagerKeepsOnTop() {
+  xcb_connection_t* c = x11::Connection();
+  if (!c) return std::nullopt;
+  const xcb_screen_t* screen = x11::DefaultScreen(c);
+  const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED"), above = Atom(c, "_NET_WM_STATE_ABOVE");
+  if (!screen || supported == XCB_ATOM_NONE || above == XCB_ATOM_NONE) return std::nullopt;
+  const std::vector<xcb_atom_t> atoms = AtomList(c, screen->root, supported);
+  if (atoms.empty()) return std::nullopt;  // no window manager that says what it does
+  return std::find(atoms.begin(), atoms.end(), above) != atoms.end();
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QImage;
@@ -26,6 +27,11 @@ void KeepOffTaskbar(QWidget* w);
 // stay.
 void SetTopmost(QWidget* w, bool topmost);
 bool IsTopmost(const QWidget* w);
+// Whether the window manager keeps a window in the topmost band above the
+// others: on X11, whether it lists the state "above" among the EWMH hints it
+// supports (wlroots' and weston's X window managers do not); nothing where
+// the window system does not tell.
+std::optional<bool> WindowManagerKeepsOnTop();
 
 // Shapes the window to the pixels of frame that are not key (0x00BBGGRR);
 // with enabled false the whole window shows. Only the pixels inside changed

@@ -23,6 +23,9 @@ packages=(
   # headless Wayland compositor with XWayland and its screenshots, the X
   # tools that drive and look at the windows, Qt's Wayland platform
   openbox picom sway xwayland grim xdotool x11-utils qt6-wayland libwayland-dev
+  # GNOME's and KDE's Wayland compositors, shown on an Xvfb, each in a D-Bus
+  # session of its own
+  mutter kwin-wayland dbus-daemon
   # runtime libraries of chronyd, which the SNTP tests unpack from its package
   libnettle8 libhogweed6 libgnutls30 libcap2 libseccomp2
 )

@@ -1,9 +1,11 @@
 // The clock program on real desktops, driven as a user would: an X server
 // with a window manager and no compositor, the same with a compositing
-// manager, and a wlroots Wayland compositor (headless, pixel renderer) with
-// XWayland. On each: the key-coloured pixels around the face show the
-// desktop, a left-button drag moves the clock, the settings then hold where
-// the window really is, and the next start asks for that place.
+// manager, a wlroots Wayland compositor (headless, pixel renderer) with
+// XWayland, and GNOME's and KDE's Wayland compositors with XWayland. On
+// each: the key-coloured pixels around the face show the desktop, a
+// left-button drag moves the clock, the settings hold where the window
+// really is, the next start asks for that place, and stay-on-top keeps it
+// above a window opened after it (or the clock says it cannot).
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
+
+#include "../x_server.h"
+#include "platform/x11.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -186,8 +191,10 @@ class VirtualPointer {
                      uint32_t(extent_.width()), uint32_t(extent_.height()));
     Frame();
   }
-  void Left(bool down) {
-    wl_proxy_marshal(pointer_, vp::kButton, Now(), uint32_t(0x110) /* BTN_LEFT */, uint32_t(down ? 1 : 0));
+  // Button 1 (left) or 3 (right) down or up.
+  void Button(int button, bool down) {
+    const uint32_t code = button == 3 ? 0x111 /* BTN_RIGHT */ : 0x110 /* BTN_LEFT */;
+    wl_proxy_marshal(pointer_, vp::kButton, Now(), code, uint32_t(down ? 1 : 0));
     Frame();
   }
 
@@ -221,41 +228,133 @@ class Desktop {
   virtual QRect WindowOf(pid_t pid) = 0;
   // A left-button press at from, a move in steps to to, a release there.
   virtual void Drag(QPoint from, QPoint to) = 0;
+  // A click of button (1 left, 3 right) at a place; a key pressed.
+  virtual void Click(QPoint at, int button) = 0;
+  virtual void Key(const std::string& key) = 0;
   // Whether the desktop, not the program, moves windows.
   virtual bool PlacesWindows() const = 0;
+  // Whether it keeps a window that asks for it above the others.
+  virtual bool KeepsOnTop() const { return true; }
+  // Its X display (XWayland's on a Wayland compositor) and the authority
+  // file a client needs there.
+  virtual std::string XDisplay() const = 0;
+  virtual std::string XAuthority() const { return ""; }
+};
+
+using platform::x11::Atom;
+
+// A window of one colour at a place of the screen, made by the test on a
+// desktop's X display as user, kept while the object lives. A desktop
+// window lies below every other (EWMH); a plain one is placed where it asks
+// and comes up on top, as a window the user opens.
+class PlainWindow {
+ public:
+  enum Kind { Desktop, Plain };
+  PlainWindow(const std::string& display, const std::string& xauthority, const Identity& user, QRect place,
+              QRgb colour, Kind kind) {
+    // A process of its own holds the window, as the user whose display it is.
+    pid_ = fork();
+    if (pid_ != 0) return;
+    setpgid(0, 0);
+    if (getuid() == 0 && user.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
+      _exit(126);
+    if (!xauthority.empty()) setenv("XAUTHORITY", xauthority.c_str(), 1);
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) _exit(1);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t pixel = colour & 0xFFFFFF;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(place.x()), int16_t(place.y()),
+                      uint16_t(place.width()), uint16_t(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, &pixel);
+    // Placed and sized by the program; a fixed size floats it on a tiling
+    // window manager.
+    uint32_t hints[18] = {};
+    hints[0] = 1 | 2 | 4 | 8 | 16 | 32;  // USPosition USSize PPosition PSize PMinSize PMaxSize
+    hints[1] = uint32_t(place.x());
+    hints[2] = uint32_t(place.y());
+    hints[3] = hints[5] = hints[7] = uint32_t(place.width());
+    hints[4] = hints[6] = hints[8] = uint32_t(place.height());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    const xcb_atom_t type = Atom(c, kind == Desktop ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    // Until the test ends it; the server's events are not read.
+    for (;;) pause();
+  }
+  ~PlainWindow() { Stop(pid_); }
+  PlainWindow(const PlainWindow&) = delete;
+  PlainWindow& operator=(const PlainWindow&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A desktop shown on an Xvfb of its own: the screenshots are its root
+// window, and xdotool's pointer there is the desktop's pointer.
+class OnXvfb : public Desktop {
+ public:
+  ~OnXvfb() override { Stop(server_); }
+  QImage Screenshot() override { return xtest::RootImage(host_); }
+  void Drag(QPoint from, QPoint to) override {
+    auto xdo = [&](std::vector<std::string> a) {
+      a.insert(a.begin(), "xdotool");
+      Run(a, {"DISPLAY=" + host_});
+      std::this_thread::sleep_for(60ms);
+    };
+    xdo({"mousemove", std::to_string(from.x()), std::to_string(from.y())});
+    xdo({"mousedown", "1"});
+    for (int i = 1; i <= 6; ++i) {
+      const QPoint p = from + (to - from) * i / 6;
+      xdo({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+    }
+    xdo({"mouseup", "1"});
+  }
+  void Click(QPoint at, int button) override {
+    Run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", std::to_string(button)},
+        {"DISPLAY=" + host_});
+  }
+  void Key(const std::string& key) override { Run({"xdotool", "key", key}, {"DISPLAY=" + host_}); }
+  QRect WindowOf(pid_t pid) override {
+    std::istringstream ids(Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, ClientEnv()));
+    QRect best;
+    for (std::string id; ids >> id;) {
+      const std::string g = Run({"xdotool", "getwindowgeometry", "--shell", id}, ClientEnv());
+      const QRect r(Field(g, "X="), Field(g, "Y="), Field(g, "WIDTH="), Field(g, "HEIGHT="));
+      if (r.width() * r.height() > best.width() * best.height()) best = r;
+    }
+    return best;
+  }
+  bool PlacesWindows() const override { return false; }
+
+ protected:
+  std::string StartServer(const fs::path& folder) {
+    const xtest::Xvfb x = xtest::StartXvfb("1280x1024x24", (folder / "xvfb.log").c_str());
+    server_ = x.pid;
+    host_ = x.display;
+    return server_ > 0 ? "" : "Xvfb did not start: " + Contents(folder / "xvfb.log");
+  }
+  std::string host_;
+
+ private:
+  static int Field(const std::string& text, const std::string& name) {
+    const size_t at = text.find(name);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
+  }
+  pid_t server_ = -1;
 };
 
 // An Xvfb with openbox and, when asked, a compositing manager.
-class XDesktop : public Desktop {
+class XDesktop : public OnXvfb {
  public:
   explicit XDesktop(bool composited) : composited_(composited) {}
   ~XDesktop() override {
     Stop(compositor_);
     Stop(wm_);
-    Stop(server_);
   }
   std::string Start(const fs::path& folder) override {
-    folder_ = folder;
-    // A display number of its own, well above those of the session and of
-    // other servers that may still be going away; another one where the
-    // server does not answer.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      const int number = 200 + int((getpid() * 37 + attempt * 101 + time(nullptr)) % 700);
-      display_ = ":" + std::to_string(number);
-      server_ = Spawn({"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, {},
-                      folder / "xvfb.log");
-      // The server takes its first clients once it answers one.
-      const bool up = WaitFor([&] {
-        if (waitpid(server_, nullptr, WNOHANG) == server_) return true;
-        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-        const bool answered = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        return answered;
-      }, 10s);
-      if (up && waitpid(server_, nullptr, WNOHANG) == 0) break;
-      Stop(server_);
-      if (attempt == 3) return "Xvfb did not answer: " + Contents(folder / "xvfb.log");
-    }
+    if (std::string error = StartServer(folder); !error.empty()) return error;
     // A window manager that gave up (on a loaded machine) is started again.
     const bool managed = WaitFor([&] {
       if (wm_ > 0 && waitpid(wm_, nullptr, WNOHANG) == wm_) wm_ = -1;
@@ -272,58 +371,14 @@ class XDesktop : public Desktop {
     }
     return "";
   }
-  Env ClientEnv() const override { return {"DISPLAY=" + display_}; }
-  // The root window's pixels, as the screen shows them.
-  QImage Screenshot() override {
-    xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-    QImage img;
-    if (!xcb_connection_has_error(c)) {
-      const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-      const int w = screen->width_in_pixels, h = screen->height_in_pixels;
-      xcb_get_image_reply_t* r = xcb_get_image_reply(
-          c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, uint16_t(w), uint16_t(h), ~0u), nullptr);
-      if (r && xcb_get_image_data_length(r) >= w * h * 4) {
-        img = QImage(w, h, QImage::Format_RGB32);
-        const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(r));
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) img.setPixel(x, y, 0xFF000000u | data[size_t(y) * w + x]);
-      }
-      std::free(r);
-    }
-    xcb_disconnect(c);
-    return img;
-  }
-  QRect WindowOf(pid_t pid) override {
-    std::istringstream ids(Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, ClientEnv()));
-    QRect best;
-    for (std::string id; ids >> id;) {
-      const std::string g = Run({"xdotool", "getwindowgeometry", "--shell", id}, ClientEnv());
-      const QRect r(Field(g, "X="), Field(g, "Y="), Field(g, "WIDTH="), Field(g, "HEIGHT="));
-      if (r.width() * r.height() > best.width() * best.height()) best = r;
-    }
-    return best;
-  }
-  void Drag(QPoint from, QPoint to) override {
-    auto xdo = [&](std::vector<std::string> a) {
-      a.insert(a.begin(), "xdotool");
-      Run(a, ClientEnv());
-      std::this_thread::sleep_for(60ms);
-    };
-    xdo({"mousemove", std::to_string(from.x()), std::to_string(from.y())});
-    xdo({"mousedown", "1"});
-    for (int i = 1; i <= 6; ++i) {
-      const QPoint p = from + (to - from) * i / 6;
-      xdo({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
-    }
-    xdo({"mouseup", "1"});
-  }
-  bool PlacesWindows() const override { return false; }
+  Env ClientEnv() const override { return {"DISPLAY=" + host_}; }
+  std::string XDisplay() const override { return host_; }
 
  private:
   // The desktop's background: a root pixmap of kBackground, named in the
   // properties a compositing manager takes it from.
   bool SetBackground() const {
-    xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+    xcb_connection_t* c = xcb_connect(host_.c_str(), nullptr);
     bool ok = false;
     if (!xcb_connection_has_error(c)) {
       const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -335,13 +390,8 @@ class XDesktop : public Desktop {
       xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &colour);
       const xcb_rectangle_t all = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
       xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
-      for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"}) {
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        if (!atom) continue;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
-        std::free(atom);
-      }
+      for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"})
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, Atom(c, name), XCB_ATOM_PIXMAP, 32, 1, &pixmap);
       xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
       xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
       // The pixmap outlives this connection.
@@ -354,30 +404,92 @@ class XDesktop : public Desktop {
   }
   // A compositing manager owns the selection _NET_WM_CM_S0.
   bool CompositorRuns() const {
-    xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+    xcb_connection_t* c = xcb_connect(host_.c_str(), nullptr);
     bool owned = false;
     if (!xcb_connection_has_error(c)) {
-      const char name[] = "_NET_WM_CM_S0";
-      xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-      if (atom) {
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-        owned = owner && owner->owner != XCB_NONE;
-        std::free(owner);
-        std::free(atom);
-      }
+      xcb_get_selection_owner_reply_t* owner =
+          xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, Atom(c, "_NET_WM_CM_S0")), nullptr);
+      owned = owner && owner->owner != XCB_NONE;
+      std::free(owner);
     }
     xcb_disconnect(c);
     return owned;
   }
-  static int Field(const std::string& text, const std::string& name) {
-    const size_t at = text.find(name);
-    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
-  }
   bool composited_;
-  fs::path folder_;
-  std::string display_;
-  pid_t server_ = -1, wm_ = -1, compositor_ = -1;
+  pid_t wm_ = -1, compositor_ = -1;
+};
+
+// A Wayland compositor with XWayland, shown in a window on an Xvfb (its X11
+// backend): GNOME's mutter or KDE's kwin. The desktop's background is a
+// desktop window of the test's own.
+class NestedDesktop : public OnXvfb {
+ public:
+  enum Which { Mutter, KWin };
+  explicit NestedDesktop(Which which) : which_(which) {}
+  ~NestedDesktop() override {
+    background_.reset();
+    Stop(compositor_);
+  }
+  std::string Start(const fs::path& folder) override {
+    if (std::string error = StartServer(folder); !error.empty()) return error;
+    runtime_ = folder / "run";
+    fs::create_directories(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    // The compositor starts this once XWayland runs, in its clients'
+    // environment; the test reads the X display and authority from it.
+    const fs::path envFile = runtime_ / "client.env", client = folder / "client.sh";
+    std::ofstream(client) << "#!/bin/sh\nenv > " << envFile.string() << ".new && mv " << envFile.string()
+                          << ".new " << envFile.string() << " && exec sleep 100000\n";
+    fs::permissions(client, fs::perms::owner_all);
+    std::vector<std::string> argv = {"dbus-run-session", "--"};
+    Env env = {"DISPLAY=" + host_, "XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=", "HOME=" + runtime_.string()};
+    if (which_ == Mutter) {
+      argv.insert(argv.end(), {"mutter", "--nested", "--wayland", "--wayland-display", "wayland-1", "--"});
+      env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=1280x1024");
+    } else {
+      // The package gives kwin_wayland a file capability, which a container
+      // may not grant (the program then does not start); a copy has none,
+      // and kwin needs none here.
+      const fs::path kwin = folder / "kwin_wayland";
+      std::error_code error;
+      fs::copy_file("/usr/bin/kwin_wayland", kwin, error);
+      if (error) return "kwin_wayland not found (is the kwin-wayland package installed?)";
+      argv.insert(argv.end(), {kwin.string(), "--x11-display", host_, "--xwayland", "--width", "1280", "--height",
+                               "1024", "--socket", "wayland-1", "--no-lockscreen"});
+    }
+    argv.push_back(client.string());
+    compositor_ = Spawn(argv, env, {}, folder / "compositor.log");
+    if (!WaitFor([&] { return fs::exists(envFile); }, 30s))
+      return "the compositor did not start its client: " + Contents(folder / "compositor.log");
+    std::istringstream lines(Contents(envFile));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("DISPLAY=")) display_ = line.substr(8);
+      if (line.starts_with("XAUTHORITY=")) xauthority_ = line.substr(11);
+    }
+    if (display_.empty()) return "XWayland did not start";
+    background_ = std::make_unique<PlainWindow>(display_, xauthority_, Identity{}, QRect(0, 0, 1280, 1024),
+                                                kBackground, PlainWindow::Desktop);
+    if (!WaitFor([&] {
+          const QImage shot = Screenshot();
+          return !shot.isNull() && shot.pixel(640, 512) == kBackground && shot.pixel(5, 1018) == kBackground;
+        }))
+      return "the desktop window did not show";
+    return "";
+  }
+  Env ClientEnv() const override {
+    Env env = {"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=wayland-1"};
+    if (!xauthority_.empty()) env.push_back("XAUTHORITY=" + xauthority_);
+    return env;
+  }
+  std::string XDisplay() const override { return display_; }
+  std::string XAuthority() const override { return xauthority_; }
+
+ private:
+  Which which_;
+  fs::path runtime_;
+  std::string display_, xauthority_;
+  std::unique_ptr<PlainWindow> background_;
+  pid_t compositor_ = -1;
 };
 
 // sway on its headless backend with the pixel renderer and XWayland, run as
@@ -447,16 +559,29 @@ class SwayDesktop : public Desktop {
     auto pause = [] { std::this_thread::sleep_for(80ms); };
     mouse.MoveTo(from);
     pause();
-    mouse.Left(true);
+    mouse.Button(1, true);
     pause();
     for (int i = 1; i <= 8; ++i) {
       mouse.MoveTo(from + (to - from) * i / 8);
       pause();
     }
-    mouse.Left(false);
+    mouse.Button(1, false);
     pause();
   }
+  void Click(QPoint at, int button) override {
+    VirtualPointer mouse((runtime_ / "wayland-1").string(), QSize(1280, 1024));
+    ASSERT_TRUE(mouse.Ready()) << "no virtual pointer";
+    mouse.MoveTo(at);
+    std::this_thread::sleep_for(80ms);
+    mouse.Button(button, true);
+    mouse.Button(button, false);
+  }
+  // Through XWayland's own test input: the clock and its menus are its clients.
+  void Key(const std::string& key) override { Run({"xdotool", "key", key}, ClientEnv(), user_); }
   bool PlacesWindows() const override { return true; }
+  // wlroots' X window manager does not take the state "above".
+  bool KeepsOnTop() const override { return false; }
+  std::string XDisplay() const override { return display_; }
 
  private:
   std::string Sway(std::vector<std::string> args) {
@@ -570,11 +695,15 @@ void Keep(const QImage& shot, const std::string& name) {
     shot.save(QString::fromStdString(folder) + u'/' + QString::fromStdString(name).replace(u'/', u'-') + ".png");
 }
 
-enum class Kind { Bare, Composited, Sway };
+enum class Kind { Bare, Composited, Sway, Mutter, KWin };
 
 std::unique_ptr<Desktop> Make(Kind k) {
-  if (k == Kind::Sway) return std::make_unique<SwayDesktop>();
-  return std::make_unique<XDesktop>(k == Kind::Composited);
+  switch (k) {
+    case Kind::Sway: return std::make_unique<SwayDesktop>();
+    case Kind::Mutter: return std::make_unique<NestedDesktop>(NestedDesktop::Mutter);
+    case Kind::KWin: return std::make_unique<NestedDesktop>(NestedDesktop::KWin);
+    default: return std::make_unique<XDesktop>(k == Kind::Composited);
+  }
 }
 
 Identity UserOf(Kind k) { return k == Kind::Sway ? DesktopUser() : Identity{}; }
@@ -601,7 +730,8 @@ class OnDesktop : public ::testing::TestWithParam<Kind> {
 TEST_P(OnDesktop, TheKeyColourShowsTheDesktop) {
   for (const char* scale : {"1", "2"}) {
     ClockRun clock(*desktop_, UserOf(GetParam()));
-    clock.WriteSettings("[CONFIG]\r\nLeft=300\r\nTop=200\r\n[ALARM]\r\nWAVE1=0\r\n");
+    // A place where the window lies wholly on the screen at both scales.
+    clock.WriteSettings("[CONFIG]\r\nLeft=200\r\nTop=100\r\n[ALARM]\r\nWAVE1=0\r\n");
     // The session's choice of Wayland does not take the clock off XWayland.
     const QRect window = clock.Start({std::string("QT_SCALE_FACTOR=") + scale, "QT_QPA_PLATFORM=wayland"});
     ASSERT_GT(window.width(), 50) << "no window at scale " << scale << "\n" << clock.Log();
@@ -615,7 +745,7 @@ TEST_P(OnDesktop, TheKeyColourShowsTheDesktop) {
                                       << window.width() << "x" << window.height();
     EXPECT_EQ(wrong.missingFromTheFace, 0) << "scale " << scale;
     if (!desktop_->PlacesWindows()) {
-      EXPECT_EQ(window.topLeft(), QPoint(300, 200) * std::atoi(scale));
+      EXPECT_EQ(window.topLeft(), QPoint(200, 100) * std::atoi(scale));
     }
     if (auto* sway = dynamic_cast<SwayDesktop*>(desktop_.get())) {
       EXPECT_EQ(sway->Shell(), "xwayland");
@@ -657,12 +787,142 @@ TEST_P(OnDesktop, ADragMovesTheClockAndTheSettingsHoldWhereItIs) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, ::testing::Values(Kind::Bare, Kind::Composited, Kind::Sway),
+// Where the desktop puts the clock elsewhere than the settings ask (a
+// window manager that keeps windows on the screen, or places every window
+// itself), the settings then hold where it is.
+TEST_P(OnDesktop, TheSettingsHoldWhereTheDesktopPutTheClock) {
+  ClockRun clock(*desktop_, UserOf(GetParam()));
+  clock.WriteSettings("[CONFIG]\r\nLeft=1000\r\nTop=800\r\n[ALARM]\r\nWAVE1=0\r\n");
+  const QRect window = clock.Start();
+  ASSERT_GT(window.width(), 50) << clock.Log();
+  clock.End();
+  EXPECT_EQ(clock.StoredPlace(), window.topLeft())
+      << "the window is at " << window.x() << "," << window.y() << "\n" << clock.Log();
+}
+
+// 中心に移動 from the clock's menu centres it on the screen, and the
+// settings then hold that place.
+TEST_P(OnDesktop, CentringFromTheMenuPutsTheClockInTheMiddle) {
+  ClockRun clock(*desktop_, UserOf(GetParam()));
+  clock.WriteSettings("[CONFIG]\r\nLeft=40\r\nTop=30\r\n[ALARM]\r\nWAVE1=0\r\n");
+  const QRect before = clock.Start();
+  ASSERT_GT(before.width(), 50) << clock.Log();
+  const QPoint middle((1280 - before.width()) / 2, (1024 - before.height()) / 2);
+  desktop_->Click(before.center() + QPoint(0, before.height() / 4), 3);
+  std::this_thread::sleep_for(500ms);
+  desktop_->Key("c");
+  QRect after;
+  EXPECT_TRUE(WaitFor([&] {
+    after = desktop_->WindowOf(clock.Pid());
+    return after.topLeft() == middle;
+  }, 5s)) << "the window is at " << after.x() << "," << after.y();
+  clock.End();
+  EXPECT_EQ(clock.StoredPlace(), middle);
+}
+
+// With 透過 checked the face is drawn half see-through over the desktop,
+// where a compositing manager composes the screen; without one the face
+// stays opaque.
+TEST_P(OnDesktop, SeeThroughBlendsTheFaceWithTheDesktop) {
+  QImage shots[2];
+  QRect window;
+  for (const bool seeThrough : {false, true}) {
+    ClockRun clock(*desktop_, UserOf(GetParam()));
+    clock.WriteSettings(std::string("[CONFIG]\r\nLeft=200\r\nTop=100\r\nTransparent=") + (seeThrough ? "1" : "0") +
+                        "\r\n[ALARM]\r\nWAVE1=0\r\n");
+    window = clock.Start();
+    ASSERT_GT(window.width(), 50) << clock.Log();
+    shots[seeThrough] = desktop_->Screenshot();
+    Keep(shots[seeThrough], ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                std::string(seeThrough ? "-on" : "-off"));
+  }
+  // Pixels of the face, opaque in the first shot and in the second either
+  // the same (opaque) or the blend of that colour with the background at
+  // the default blend value 128. The hands move between the shots: most,
+  // not all, pixels agree.
+  int face = 0, opaque = 0, blended = 0;
+  const QPointF centre = QRectF(window).center();
+  auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 8;
+  };
+  for (int y = window.top(); y <= window.bottom(); ++y)
+    for (int x = window.left(); x <= window.right(); ++x) {
+      const QPointF d = QPointF(x + 0.5, y + 0.5) - centre;
+      if (std::hypot(d.x(), d.y()) > 0.85 * window.width() / 2) continue;
+      const QRgb a = shots[0].pixel(x, y), b = shots[1].pixel(x, y);
+      auto mix = [](int c, int k) { return (c * 128 + k * 127 + 127) / 255; };
+      const QRgb blend = qRgb(mix(qRed(a), qRed(kBackground)), mix(qGreen(a), qGreen(kBackground)),
+                              mix(qBlue(a), qBlue(kBackground)));
+      ++face;
+      if (near(a, b)) ++opaque;
+      if (near(blend, b)) ++blended;
+    }
+  ASSERT_GT(face, 1000);
+  if (GetParam() == Kind::Bare) {
+    EXPECT_GT(opaque, face * 9 / 10) << blended << " of " << face << " blended";
+  } else {
+    EXPECT_GT(blended, face * 9 / 10) << opaque << " of " << face << " opaque";
+  }
+}
+
+// With stay-on-top checked the clock stays above a window opened after it,
+// which covers it otherwise. Where the window manager keeps no window above
+// the others, the clock says so, once.
+TEST_P(OnDesktop, StayOnTopKeepsTheClockAboveANewWindow) {
+  constexpr QRgb kOther = 0xFF30C050;
+  for (const bool onTop : {false, true}) {
+    ClockRun clock(*desktop_, UserOf(GetParam()));
+    clock.WriteSettings(std::string("[CONFIG]\r\nLeft=300\r\nTop=200\r\nStay_on_Top=") + (onTop ? "1" : "0") +
+                        "\r\n[ALARM]\r\nWAVE1=0\r\n");
+    const QRect window = clock.Start();
+    ASSERT_GT(window.width(), 50) << clock.Log();
+    // Its corners lie outside the face, where the clock lets it show.
+    PlainWindow other(desktop_->XDisplay(), desktop_->XAuthority(), UserOf(GetParam()),
+                      window.adjusted(40, 40, -40, -40), kOther, PlainWindow::Plain);
+    QImage shot;
+    auto count = [&](const QRect& area, double within) {
+      int n = 0;
+      const QPointF centre = QRectF(window).center();
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const QPointF d = QPointF(x + 0.5, y + 0.5) - centre;
+          if (shot.rect().contains(x, y) && shot.pixel(x, y) == kOther &&
+              std::hypot(d.x(), d.y()) < within * window.width() / 2)
+            ++n;
+        }
+      return n;
+    };
+    ASSERT_TRUE(WaitFor([&] {
+      shot = desktop_->Screenshot();
+      return count(shot.rect(), 1e9) > 400;
+    }, 5s)) << "the other window did not show";
+    std::this_thread::sleep_for(300ms);
+    shot = desktop_->Screenshot();
+    Keep(shot, ::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(onTop ? "-on" : "-off"));
+    const int covered = count(window, 0.9);
+    if (onTop && desktop_->KeepsOnTop())
+      EXPECT_EQ(covered, 0);
+    else
+      EXPECT_GT(covered, 0) << "on top " << onTop;
+    const std::string log = clock.Log();
+    const size_t notice = log.find("keeps no window above");
+    EXPECT_EQ(notice != std::string::npos, onTop && !desktop_->KeepsOnTop()) << log;
+    if (notice != std::string::npos) {
+      EXPECT_EQ(log.find("keeps no window above", notice + 1), std::string::npos);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop,
+                         ::testing::Values(Kind::Bare, Kind::Composited, Kind::Sway, Kind::Mutter, Kind::KWin),
                          [](const auto& info) {
                            switch (info.param) {
                              case Kind::Bare: return std::string("NoCompositor");
                              case Kind::Composited: return std::string("Picom");
                              case Kind::Sway: return std::string("SwayXWayland");
+                             case Kind::Mutter: return std::string("MutterXWayland");
+                             case Kind::KWin: return std::string("KWinXWayland");
                            }
                            return std::string();
                          });
@@ -696,7 +956,10 @@ TEST_F(OnWaylandOnly, TheClockSaysItsPlaceCannotBeKept) {
     QImage Screenshot() override { return s.Screenshot(); }
     QRect WindowOf(pid_t pid) override { return s.WindowOf(pid); }
     void Drag(QPoint a, QPoint b) override { s.Drag(a, b); }
+    void Click(QPoint at, int button) override { s.Click(at, button); }
+    void Key(const std::string& key) override { s.Key(key); }
     bool PlacesWindows() const override { return true; }
+    std::string XDisplay() const override { return ""; }
   } noX(sway);
   ClockRun clock(noX, sway.User());
   clock.WriteSettings("[ALARM]\r\nWAVE1=0\r\n");

@@ -18,7 +18,7 @@
 
 #include "../engine/clock_fixture.h"
 #include "../engine/composition.h"
-#include "xvfb.h"
+#include "../x_server.h"
 
 namespace {
 
@@ -45,24 +45,13 @@ void SetRootColour() {
 QImage OnScreen(QWidget& w) {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   xcb_connection_t* c = Conn();
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const auto win = xcb_window_t(w.winId());
   xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
   xcb_translate_coordinates_reply_t* at =
       xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, screen->root, 0, 0), nullptr);
   QImage out;
-  if (g && at) {
-    xcb_get_image_reply_t* r = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, at->dst_x, at->dst_y, g->width, g->height, ~0u),
-        nullptr);
-    if (r) {
-      out = QImage(g->width, g->height, QImage::Format_RGB32);
-      const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(r));
-      for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x) out.setPixel(x, y, 0xFF000000u | data[y * out.width() + x]);
-      std::free(r);
-    }
-  }
+  if (g && at) out = xtest::RootImage(c, QRect(at->dst_x, at->dst_y, g->width, g->height));
   std::free(g);
   std::free(at);
   return out;
@@ -158,4 +147,4 @@ TEST(ClockOnScreen, ShowsTheCompositionScaled) {
   EXPECT_EQ(checked, 50);
 }
 
-int main(int argc, char** argv) { return xvfb::RunTests(argc, argv); }
+int main(int argc, char** argv) { return xtest::RunTests(argc, argv); }

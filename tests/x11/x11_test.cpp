@@ -17,12 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "xvfb.h"
+#include "../x_server.h"
+#include "platform/x11.h"
 #include "platform/layered_window.h"
 #include "platform/tray_shell.h"
 
@@ -37,12 +39,7 @@ void RunUntil(const std::function<bool()>& done, int ms = 3000) {
   }
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-  const xcb_atom_t a = r ? r->atom : 0;
-  std::free(r);
-  return a;
-}
+using platform::x11::Atom;
 
 TEST(LateTray, AnIconAddedBeforeTheTrayDocksWhenOneAppears) {
   // The clock's icon, added while the desktop has no tray.
@@ -187,6 +184,35 @@ class WindowManager {
   bool ready_ = false;
 };
 
+// Whether the window manager keeps windows above the others is read from
+// the EWMH hints it lists on the root window.
+TEST(Topmost, TheWindowManagerSaysWhetherItKeepsWindowsAbove) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED"), state = Atom(c, "_NET_WM_STATE"),
+                   fullscreen = Atom(c, "_NET_WM_STATE_FULLSCREEN"), above = Atom(c, "_NET_WM_STATE_ABOVE");
+  const struct {
+    const char* desktop;
+    std::vector<xcb_atom_t> hints;  // none: no window manager that lists any
+    std::optional<bool> keeps;
+  } cases[] = {{"no window manager", {}, std::nullopt},
+               {"wlroots, weston", {state, fullscreen}, false},
+               {"openbox, mutter, kwin", {state, above, fullscreen}, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.desktop);
+    if (k.hints.empty())
+      xcb_delete_property(c, root, supported);
+    else
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, supported, XCB_ATOM_ATOM, 32, uint32_t(k.hints.size()),
+                          k.hints.data());
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    EXPECT_EQ(platform::WindowManagerKeepsOnTop(), k.keeps);
+  }
+  xcb_delete_property(c, root, supported);
+  xcb_disconnect(c);
+}
+
 TEST(TaskBar, TheClockWindowIsInNoTaskBarOrPager) {
   // What task bars and pagers read: the window manager's list of clients
   // and each client's states, as the window manager keeps them.
@@ -261,4 +287,4 @@ TEST(TaskBar, NoWindowOfARunningClockIsInATaskBarOrPager) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return xvfb::RunTests(argc, argv); }
+int main(int argc, char** argv) { return xtest::RunTests(argc, argv); }

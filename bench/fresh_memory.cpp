@@ -6,6 +6,8 @@
 //   huge-page hint      2 MiB-aligned, madvise(MADV_HUGEPAGE)
 //   4 KiB + threads     the baseline with its pages faulted in over all cores first
 //   hint + threads      the hint with its pages faulted in over all cores first
+//   4 KiB + populate    the baseline with its pages faulted in by one call,
+//                       madvise(MADV_POPULATE_WRITE), on the same thread
 //   AllocatePixels      what this build's pixel buffers do
 // Prints the median of each and its ratio to the baseline (below 1 = faster).
 // Before each, the program waits as a user does before opening a photo: on a
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -35,6 +38,15 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 void* Plain(size_t bytes) { return ::operator new(bytes); }
 void FreePlain(void* p, size_t) { ::operator delete(p); }
+
+// The whole pages of the buffer faulted in by the kernel in one call.
+void* Populated(size_t bytes) {
+  void* p = Plain(bytes);
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + 4095) & ~uintptr_t(4095);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~uintptr_t(4095);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  return p;
+}
 
 void* Hinted(size_t bytes) {
   const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
@@ -91,6 +103,7 @@ int main(int argc, char** argv) {
         {"huge-page hint", Hinted, FreeHinted, {}},
         {"4 KiB + threads", [](size_t n) { void* p = Plain(n); FaultInOverCores(p, n); return p; }, FreePlain, {}},
         {"hint + threads", [](size_t n) { void* p = Hinted(n); FaultInOverCores(p, n); return p; }, FreeHinted, {}},
+        {"4 KiB + populate", Populated, FreePlain, {}},
         {"AllocatePixels", imaging::detail::AllocatePixels, imaging::detail::FreePixels, {}},
     };
     for (int r = 0; r < runs; ++r)

@@ -147,10 +147,6 @@ bool MarkShown(const QImage& frame, const QRect& r, QRgb k, std::vector<uint64_t
   return changed;
 }
 
-}  // namespace
-
-namespace {
-
 // The shape goes to the native window alone: as a widget mask, the toolkit
 // would also clip each repaint to the shape's hundreds of rectangles.
 void SetShape(QWidget* w, const QRegion& shape) {

@@ -83,9 +83,11 @@ QRgb ToRgb(imaging::Colour c) { return qRgb(imaging::RedOf(c), imaging::GreenOf(
 void WithAlpha(const QImage& frame, const QRect& part, bool keyApplies, imaging::Colour key, int alpha, QImage& out) {
   const QRgb k = ToRgb(key) & 0xFFFFFF;
   const uint32_t a = uint32_t(std::clamp(alpha, 0, 255));
+  uchar* const bits = out.bits();
+  const qsizetype bpl = out.bytesPerLine();
   for (int y = 0; y < part.height(); ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(frame.constScanLine(part.top() + y)) + part.left();
-    auto* o = reinterpret_cast<QRgb*>(out.scanLine(part.top() + y)) + part.left();
+    auto* o = reinterpret_cast<QRgb*>(bits + (part.top() + y) * bpl) + part.left();
     for (int x = 0; x < part.width(); ++x) {
       const QRgb c = in[x] & 0xFFFFFF;
       if (keyApplies && c == k)
@@ -412,8 +414,12 @@ void DrawImageInto(QImage& frame, const TImage& img, const QRect& r) {
   const uint8_t kb = imaging::BlueOf(key), kg = imaging::GreenOf(key), kr = imaging::RedOf(key);
   // 32 bits a pixel (the hands) as whole words: blue, green, red, unused.
   const uint32_t key32 = uint32_t(kr) << 16 | uint32_t(kg) << 8 | kb;
+  // The rows from the image's bits, asked for once: each scanLine() call
+  // checks whether the image is shared.
+  uchar* const bits = frame.bits();
+  const qsizetype bpl = frame.bytesPerLine();
   for (int y = y0; y < y1; ++y) {
-    auto* dst = reinterpret_cast<QRgb*>(frame.scanLine(y));
+    auto* dst = reinterpret_cast<QRgb*>(bits + y * bpl);
     if (step == 4) {
       const auto* src = reinterpret_cast<const uint32_t*>(pic.ScanLine(y - oy)) + (x0 - ox);
       const int n = x1 - x0;
@@ -475,9 +481,11 @@ void TFormMain::ComposeBase() {
 }
 
 void TFormMain::ComposeRegion(const QRegion& region) {
+  uchar* const bits = frame_.bits();
+  const qsizetype bpl = frame_.bytesPerLine();
   for (const QRect& r : region)
     for (int y = r.top(); y <= r.bottom(); ++y)
-      std::memcpy(frame_.scanLine(y) + 4 * size_t(r.left()), base_.constScanLine(y) + 4 * size_t(r.left()),
+      std::memcpy(bits + y * bpl + 4 * size_t(r.left()), base_.constScanLine(y) + 4 * size_t(r.left()),
                   4 * size_t(r.width()));
   if (!Placed()) return;
   // Image by image over the whole region, in the order they lie: each pixel

@@ -128,31 +128,46 @@ QRegion NonKeyPixels(const QImage& frame, const QRect& r, QRgb k) {
 }
 
 // Records in shown (a bit a pixel, rows of the frame's width one after
-// another) which pixels of r are not k; true when any of them changed.
+// another) which pixels of r are not k; true when any of them changed. The
+// bits of a row are gathered a word at a time and each word is written once.
 bool MarkShown(const QImage& frame, const QRect& r, QRgb k, std::vector<uint64_t>& shown) {
   bool changed = false;
   const size_t width = size_t(frame.width());
   for (int y = r.top(); y <= r.bottom(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-    const size_t first = size_t(y) * width;
-    for (int x = r.left(); x <= r.right(); ++x) {
-      const size_t i = first + size_t(x);
-      const uint64_t bit = uint64_t(1) << (i & 63);
-      uint64_t& word = shown[i >> 6];
-      const uint64_t v = (row[x] & 0xFFFFFF) != k ? bit : 0;
-      changed |= (word & bit) != v;
-      word = (word & ~bit) | v;
+    const QRgb* p = reinterpret_cast<const QRgb*>(frame.constScanLine(y)) + r.left();
+    size_t i = size_t(y) * width + size_t(r.left());
+    const size_t end = i + size_t(r.width());
+    while (i < end) {
+      const size_t w = i >> 6;
+      const unsigned lo = unsigned(i & 63);
+      const unsigned n = unsigned(std::min(end, (w + 1) << 6) - i);
+      uint64_t bits = 0;
+      for (unsigned j = 0; j < n; ++j) bits |= uint64_t((p[j] & 0xFFFFFF) != k) << (lo + j);
+      const uint64_t m = (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1) << lo;
+      changed |= ((shown[w] ^ bits) & m) != 0;
+      shown[w] = (shown[w] & ~m) | bits;
+      p += n;
+      i += n;
     }
   }
   return changed;
 }
 
+// The shape goes to the native window alone: as a widget mask, the toolkit
+// would also clip each repaint to the shape's hundreds of rectangles.
+void SetShape(QWidget* w, const QRegion& shape) {
+  if (!w->windowHandle()) w->winId();  // the native window, made before it is shown
+  w->windowHandle()->setMask(shape);
+}
+
 }  // namespace
+
+QRegion Shape(const QWidget* w) { return w->windowHandle() ? w->windowHandle()->mask() : QRegion(); }
 
 bool ColourKeyShape::Apply(QWidget* w, const QImage& frame, const QRegion& changed, uint32_t key, bool enabled) {
   if (!enabled) {
     if (valid_ && !lastEnabled_) return false;
-    w->clearMask();
+    SetShape(w, QRegion());
     valid_ = true;
     lastEnabled_ = false;
     return true;
@@ -185,7 +200,7 @@ bool ColourKeyShape::Apply(QWidget* w, const QImage& frame, const QRegion& chang
   lastH_ = img.height();
   // An empty mask means no mask at all to Qt, which would show the whole
   // window; a shape of one pixel just outside it shows nothing.
-  w->setMask(visible_.isEmpty() ? QRegion(-1, -1, 1, 1) : visible_);
+  SetShape(w, visible_.isEmpty() ? QRegion(-1, -1, 1, 1) : visible_);
   return true;
 }
 

@@ -33,7 +33,9 @@ bool IsTopmost(const QWidget* w);
 // the window system does not tell.
 std::optional<bool> WindowManagerKeepsOnTop();
 
-// Shapes the window to the pixels of frame that are not key (0x00BBGGRR);
+// Shapes the window to the pixels of frame that are not key (0x00BBGGRR),
+// through its native window (QWindow::setMask; the widget's mask() stays
+// empty, so repaints are not clipped to the shape);
 // with enabled false the whole window shows. Only the pixels inside changed
 // are looked at again (all of them at the first call and after the key was
 // off); the shape is set only when it changed, and then true is returned.
@@ -52,6 +54,9 @@ class ColourKeyShape {
   std::vector<uint64_t> shown_;  // the pixels of visible_, a bit each
   int lastW_ = -1, lastH_ = -1;
 };
+
+// The shape ColourKeyShape gave the window (empty: none, the whole window shows).
+QRegion Shape(const QWidget* w);
 
 // Alpha blending on (value 0..255) or off (opaque).
 void SetAlphaBlend(QWidget* w, bool on, int value);

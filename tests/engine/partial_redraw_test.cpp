@@ -14,6 +14,7 @@
 
 #include "clock_fixture.h"
 #include "composition.h"
+#include "platform/layered_window.h"
 
 namespace {
 
@@ -83,7 +84,9 @@ TEST(PartialRedraw, EveryFrameIsTheFullComposition) {
     // The window shows its pixels inside its shape, which is the pixels
     // that are not the key colour.
     const QRegion shape = NotCream(expected);
-    const QRegion mask = partial->mask() & partial->rect();
+    const QRegion mask = platform::Shape(partial.get()) & partial->rect();
+    // The shape is the native window's: the toolkit clips no repaint to it.
+    ASSERT_TRUE(partial->mask().isEmpty());
     ASSERT_TRUE(mask.xored(shape).isEmpty())
         << "shape at " << t.Hour << ":" << t.Minute << ":" << t.Second << "." << t.Millisecond;
     const std::string diff = FirstDifference(shown, expected);
@@ -146,8 +149,8 @@ TEST(PartialRedraw, NothingShowsBeforeTheLayout) {
     EXPECT_TRUE(NotCream(w->Frame()).isEmpty()) << "something is drawn";
     QApplication::processEvents();
     // A shape is set, and it holds none of the window's pixels.
-    EXPECT_FALSE(w->mask().isEmpty());
-    EXPECT_TRUE((w->mask() & w->rect()).isEmpty());
+    EXPECT_FALSE(platform::Shape(w.get()).isEmpty());
+    EXPECT_TRUE((platform::Shape(w.get()) & w->rect()).isEmpty());
   }
 }
 
@@ -162,19 +165,19 @@ TEST(PartialRedraw, AClockWithoutPicturesOrHandsShowsNothing) {
   w->Timer1Timer();
   QApplication::processEvents();
   EXPECT_TRUE(NotCream(w->Frame()).isEmpty());
-  EXPECT_FALSE(w->mask().isEmpty());
-  EXPECT_TRUE((w->mask() & w->rect()).isEmpty());
+  EXPECT_FALSE(platform::Shape(w.get()).isEmpty());
+  EXPECT_TRUE((platform::Shape(w.get()) & w->rect()).isEmpty());
   // The still picture shows the whole window; back from it, nothing again.
   w->Timer1->start();
   w->ToggleStillPicture();
   QApplication::processEvents();
-  EXPECT_TRUE(w->mask().isEmpty());
+  EXPECT_TRUE(platform::Shape(w.get()).isEmpty());
   w->ToggleStillPicture();
   w->Timer1->stop();
   w->Timer1Timer();
   QApplication::processEvents();
-  EXPECT_FALSE(w->mask().isEmpty());
-  EXPECT_TRUE((w->mask() & w->rect()).isEmpty());
+  EXPECT_FALSE(platform::Shape(w.get()).isEmpty());
+  EXPECT_TRUE((platform::Shape(w.get()) & w->rect()).isEmpty());
 }
 
 TEST(PartialRedraw, TheDialOutlivesItsPictures) {

@@ -8,20 +8,19 @@
 #include <gtest/gtest.h>
 
 #include "composition.h"
+#include "platform/layered_window.h"
 
 namespace {
 
 // The window's pixels with their alpha, as it paints them over opaque
-// green: its whole rectangle, the pixels outside its shape included.
+// green: its whole rectangle, the pixels outside its shape included (the
+// shape is the native window's, which does not clip the paint).
 QImage Painted(engine::TFormMain& w) {
   QImage out(w.size(), QImage::Format_ARGB32);
   // A first paint composes what is pending and sets the shape for it.
   w.render(&out);
   out.fill(Qt::green);
-  const QRegion shape = w.mask();
-  w.clearMask();
   w.render(&out);
-  w.setMask(shape);
   return out;
 }
 
@@ -61,7 +60,7 @@ TEST(TranslucentWindow, KeyPixelsAreTransparentAndTheBlendingIsDrawn) {
     SCOPED_TRACE(blend ? "blending on" : "blending off");
     EXPECT_TRUE(w->testAttribute(Qt::WA_TranslucentBackground));
     const QImage painted = Painted(*w);
-    const QRegion shape = w->mask();
+    const QRegion shape = platform::Shape(w.get());
     ASSERT_FALSE(shape.isEmpty());
     const Counts c = Classify(painted, shape);
     EXPECT_GT(c.transparentKey, 1000);

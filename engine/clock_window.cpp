@@ -62,19 +62,6 @@ QRect PrimaryScreenGeometry() {
   return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
-// An error text as the application's error box shows it: a period is added
-// unless the last character sorts at or before the period.
-std::string WithPeriod(const std::string& text) {
-  if (text.empty()) return text;
-  // The last character's code point (the text is UTF-8).
-  size_t i = text.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  const bool ascii = lead < 0x80;
-  if (ascii && lead <= '.') return text;
-  return text + ".";
-}
-
 QRgb ToRgb(imaging::Colour c) { return qRgb(imaging::RedOf(c), imaging::GreenOf(c), imaging::BlueOf(c)); }
 
 // Copies part of an RGB frame into out (of the frame's size) with alpha:
@@ -139,8 +126,8 @@ TFormMain::TFormMain(ClockEnvironment env, std::unique_ptr<ClockHandOffs> handOf
     FormCreate();
   } catch (const std::exception& e) {
     startupError_ = e.what();
-    platform::MessageBoxWithCaption(WithPeriod(startupError_), "Dravenna", platform::MsgType::Error, platform::mbOK,
-                                    nullptr);
+    platform::MessageBoxWithCaption(platform::WithPeriod(startupError_), "Dravenna", platform::MsgType::Error,
+                                    platform::mbOK, nullptr);
   }
   ApplyPosition();
 }
@@ -343,7 +330,7 @@ void TFormMain::FormClose() {
     try {
       SaveClockConfig();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", WithPeriod(e.what()).c_str());
+      std::fprintf(stderr, "%s\n", platform::WithPeriod(e.what()).c_str());
     }
   }
   // A ringing sound stops and a synchronisation waiting for its answer
